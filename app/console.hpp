@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/result.hpp"
+
+// Runs the application's arguments: a dump, the self-test, a help or version text, or an
+// error. With `stream`, dump rows are written there as they are produced (see dump_result).
+Result logic_run(const std::vector<std::string>& args, std::FILE* stream = nullptr);
+
+// Handles the common console options that arrive verbatim. True when the run is finished;
+// false when logic_run goes on with `args` replaced by the arguments it kept.
+bool console_precheck_logic(std::vector<std::string>& args, Result& r);
+
+// The self-test verdict: a reference scan of the example bytes and the example dump.
+Result run_selftest();

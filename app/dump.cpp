@@ -1,0 +1,112 @@
+#include "app/dump.hpp"
+
+#include "app/dump_rows.hpp"
+#include "app/printable_runs.hpp"
+#include "app/temp_file.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+
+namespace {
+
+// Input is read in blocks of whole rows near 128 KiB: large enough that the per-call cost
+// of reading and writing vanishes, small enough to stay in the second-level cache.
+constexpr std::size_t kBlockTarget = 128 * 1024;
+
+struct Buffers {
+  std::unique_ptr<std::uint8_t[]> in;
+  std::unique_ptr<char[]> text;
+  std::size_t block = 0;
+};
+
+bool allocate(Buffers& b, int width) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  b.block = kBlockTarget / w * w;
+  b.in.reset(new (std::nothrow) std::uint8_t[b.block]);
+  b.text.reset(new (std::nothrow) char[b.block / w * row_text_max(width) + kRowSlack]);
+  return b.in && b.text;
+}
+
+// Reads until `want` bytes arrived or the stream ends or fails.
+std::size_t read_full(std::FILE* in, std::uint8_t* buf, std::size_t want) {
+  std::size_t got = 0;
+  while (got < want) {
+    std::size_t n = std::fread(buf + got, 1, want - got, in);
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+void emit(Result& r, std::FILE* stream, const char* text, std::size_t len) {
+  if (stream != nullptr)
+    std::fwrite(text, 1, len, stream);
+  else
+    r.out.append(text, len);
+}
+
+}  // namespace
+
+int dump_result(std::FILE* in, Result& r, std::int32_t offset, std::int32_t count, int width,
+                int flags, std::FILE* stream) {
+  if (offset > 0) std::fseek(in, offset, SEEK_SET);
+  if (width <= 0) width = 16;
+  Buffers buf;
+  if (!allocate(buf, width)) {
+    r.err.push_back("byteowl: out of memory");
+    return 1;
+  }
+  // Text already collected must reach the stream before the rows do.
+  if (stream != nullptr && !r.out.empty()) {
+    std::fwrite(r.out.data(), 1, r.out.size(), stream);
+    r.out.clear();
+  }
+
+  const std::uint64_t base = offset > 0 ? static_cast<std::uint64_t>(offset) : 0;
+  const bool limited = count >= 0;
+  std::uint64_t budget = limited ? static_cast<std::uint64_t>(count) : 0;
+  std::uint64_t consumed = 0;
+  RunScan runs;
+  int read_errno = 0;
+
+  while (!limited || budget > 0) {
+    std::size_t want = buf.block;
+    if (limited && budget < want) want = static_cast<std::size_t>(budget);
+    errno = 0;
+    const std::size_t got = read_full(in, buf.in.get(), want);
+    if (std::ferror(in)) read_errno = errno != 0 ? errno : EIO;
+    if (got == 0) break;
+    const std::span<const std::uint8_t> bytes(buf.in.get(), got);
+    scan_runs(runs, bytes, base + consumed);
+    char* end = format_rows(buf.text.get(), bytes.data(), got, base + consumed, width);
+    emit(r, stream, buf.text.get(), static_cast<std::size_t>(end - buf.text.get()));
+    consumed += got;
+    if (limited) budget -= got;
+    if (got < want) break;
+  }
+  finish_runs(runs);
+
+  if (runs.best_len >= 4 && (flags & kDumpColour) != 0)
+    r.out += fmt("\x1b[32mprintable runs: %zu, longest %zu bytes at offset 0x%llx\n\x1b[0m",
+                 runs.runs, runs.best_len, static_cast<unsigned long long>(runs.best_start));
+  else
+    r.out += fmt("printable runs: %zu, longest %zu bytes at offset 0x%llx\n", runs.runs,
+                 runs.best_len, static_cast<unsigned long long>(runs.best_start));
+  if (read_errno != 0) {
+    r.err.push_back(fmt("byteowl: %s", std::strerror(read_errno)));
+    return 1;
+  }
+  return 0;
+}
+
+bool dump_example(Result& r) {
+  TempFile tmp = open_temp_file();
+  if (!tmp) return false;
+  std::fwrite(kExampleBytes.data(), 1, kExampleBytes.size(), tmp.get());
+  std::rewind(tmp.get());
+  dump_result(tmp.get(), r, 0, -1, 16, 0);
+  return true;
+}

@@ -1,0 +1,24 @@
+#include "app/logic.hpp"
+
+#include "app/console.hpp"
+#include "app/dump.hpp"
+
+#include <cstdio>
+
+int logic_command(const std::vector<std::string>& words) {
+  const std::string command = words.empty() ? std::string() : words.front();
+  Result r;
+  if (command == "mock") {
+    dump_example(r);  // without a temporary file only the closing line appears
+    r.out += "example dump of 30 fixed bytes\n";
+  } else if (command == "selftest") {
+    r = logic_run({"--selftest"});
+  } else if (command == "run") {
+    r = logic_run(std::vector<std::string>(words.begin() + 1, words.end()), stdout);
+  } else {
+    std::fputs("byteowl: unknown logic command\n", stderr);
+    return 2;
+  }
+  print_result(r);
+  return r.rc;
+}

@@ -1,0 +1,25 @@
+#include "app/result.hpp"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+std::string fmt(const char* format, ...) {
+  char buffer[8192];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0) return {};
+  return std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
+}
+
+void print_result(const Result& r) {
+  std::fwrite(r.out.data(), 1, r.out.size(), stdout);
+  std::fflush(stdout);
+  for (const std::string& line : r.err) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+  }
+  std::fflush(stderr);
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The outcome of one run: printed once at the end, or shown in the window.
+struct Result {
+  std::string out;               // standard output, appended to, never rewritten
+  std::vector<std::string> err;  // standard error lines, each without its line break
+  int rc = 0;                    // 0 success, 1 run-time failure, 2 usage error
+};
+
+// printf-style formatting; results longer than 8191 characters are cut there.
+[[gnu::format(gnu_printf, 1, 2)]] std::string fmt(const char* format, ...);
+
+// Standard output first (raw bytes), then each error line, flushing both.
+void print_result(const Result& r);
