@@ -10,7 +10,8 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64
   xvfb xauth x11-utils xfonts-base xdotool imagemagick python3-xlib
-  bsdextrautils xxd
+  bsdextrautils xxd python3
+  clang libclang-rt-14-dev tar gzip zip unzip
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(hexyl hyperfine time coreutils)

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the native, Windows and sanitizer targets, and runs every
+# test: native, sanitized, and under Wine. Ends with one line "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")"
+
+./scripts/deps.sh || { echo "0 passed, 1 failed"; exit 1; }
+. scripts/xvfb.sh
+
+jobs=$(nproc)
+reports=()
+status=0
+export WINEDEBUG=-all
+
+for preset in linux windows asan; do
+  echo "== $preset: build" >&2
+  if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; }; then
+    echo "build of $preset failed" >&2
+    status=1
+    continue
+  fi
+done
+
+xvfb_start
+# One persistent wineserver for the whole run, so each Windows process starts quickly.
+/usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
+trap 'xvfb_stop; /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
+
+for preset in linux windows asan; do
+  [ -f "build/$preset/CTestTestfile.cmake" ] || continue
+  echo "== $preset: test" >&2
+  report="build/$preset/ctest-report.xml"
+  rm -f "$report"
+  ctest --preset "$preset" -j "$jobs" --output-junit ctest-report.xml || status=1
+  [ -f "$report" ] && reports+=("$report")
+done
+
+summary=$(/usr/bin/python3 scripts/count_results.py "${reports[@]}")
+echo "$summary" | head -n -1 >&2
+line=$(echo "$summary" | tail -n 1)
+failed=$(echo "$line" | awk '{print $3}')
+if [ "$status" -ne 0 ] && [ "${failed:-0}" -eq 0 ]; then
+  line=$(echo "$line" | awk '{print $1" passed, 1 failed"}')
+fi
+echo "$line"
+[ "$status" -eq 0 ] && [ "${failed:-1}" -eq 0 ]

@@ -1,0 +1,246 @@
+#include "app/dump.hpp"
+#include "app/dump_rows.hpp"
+#include "app/isa.hpp"
+#include "app/printable_runs.hpp"
+#include "app/temp_file.hpp"
+#include "tests/app/reference_dump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Restores the instruction-set level a test lowered.
+struct IsaScope {
+  Isa saved = isa_active();
+  explicit IsaScope(Isa level) { isa_active() = level; }
+  ~IsaScope() { isa_active() = saved; }
+};
+
+std::vector<Isa> levels() {
+  std::vector<Isa> out{Isa::kPlain};
+  if (isa_supported() >= Isa::kSsse3) out.push_back(Isa::kSsse3);
+  if (isa_supported() >= Isa::kAvx2) out.push_back(Isa::kAvx2);
+  return out;
+}
+
+const char* level_name(Isa level) {
+  return level == Isa::kPlain ? "plain" : level == Isa::kSsse3 ? "ssse3" : "avx2";
+}
+
+// Mostly text with newlines and a sprinkle of binary, so runs of every length occur.
+std::vector<std::uint8_t> mixed_bytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> v(n);
+  for (auto& b : v) {
+    const unsigned r = rng() % 100;
+    b = r < 70 ? static_cast<std::uint8_t>(0x20 + rng() % 95)
+        : r < 80 ? '\n'
+                 : static_cast<std::uint8_t>(rng() % 256);
+  }
+  return v;
+}
+
+TempFile file_with(const std::vector<std::uint8_t>& bytes) {
+  TempFile f = open_temp_file();
+  std::fwrite(bytes.data(), 1, bytes.size(), f.get());
+  std::rewind(f.get());
+  return f;
+}
+
+std::vector<std::uint8_t> slice(const std::vector<std::uint8_t>& v, std::int32_t offset,
+                                std::int32_t count) {
+  const std::size_t from = std::min<std::size_t>(offset > 0 ? offset : 0, v.size());
+  std::size_t to = v.size();
+  if (count >= 0) to = std::min(to, from + static_cast<std::size_t>(count));
+  return {v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to)};
+}
+
+std::string expected_dump(const std::vector<std::uint8_t>& v, std::int32_t offset,
+                          std::int32_t count, int width) {
+  const std::vector<std::uint8_t> part = slice(v, offset, count);
+  const std::uint64_t base = offset > 0 ? static_cast<std::uint64_t>(offset) : 0;
+  return reference_rows(part, base, width) + reference_summary(reference_runs(part, base));
+}
+
+}  // namespace
+
+TEST(Dump, ExampleMatchesTheWorkedRows) {
+  Result r;
+  ASSERT_TRUE(dump_example(r));
+  EXPECT_EQ(r.out,
+            "00000000  48 65 6c 6c 6f 2c 20 57  6f 72 6c 64 21 00 01 02  |Hello, World!...|\n"
+            "00000010  ff fe 61 62 63 64 65 66  67 68 69 6a 00 00        |..abcdefghij..|\n"
+            "printable runs: 2, longest 13 bytes at offset 0x0\n");
+  EXPECT_TRUE(r.err.empty());
+  EXPECT_EQ(r.rc, 0);
+}
+
+// Every width, every instruction-set level, sizes around the 128 KiB read blocks.
+TEST(Dump, EveryWidthAndLevelMatchesTheReference) {
+  const std::vector<std::uint8_t> data = mixed_bytes(3 * 131072 + 77, 7);
+  for (Isa level : levels()) {
+    IsaScope scope(level);
+    for (int width = 4; width <= 64; ++width) {
+      const std::int32_t count = static_cast<std::int32_t>(131072 / width * width + width + 3);
+      TempFile f = file_with(data);
+      Result r;
+      ASSERT_EQ(dump_result(f.get(), r, 0, count, width, 0), 0);
+      ASSERT_EQ(r.out, expected_dump(data, 0, count, width))
+          << "width " << width << " level " << level_name(level);
+    }
+  }
+}
+
+TEST(Dump, OffsetsAndCountsMatchTheReference) {
+  const std::vector<std::uint8_t> data = mixed_bytes(300000, 11);
+  struct Window {
+    std::int32_t offset, count;
+  };
+  const Window windows[] = {{0, -1},      {-5, -1},    {1, -1},     {5, 100},    {17, 0},
+                            {131071, 3},  {131072, -1}, {131073, 131072}, {299999, 10},
+                            {300000, -1}, {400000, -1}, {3, 262147}};
+  for (Isa level : levels()) {
+    IsaScope scope(level);
+    for (const Window& w : windows) {
+      for (int width : {16, 7, 64}) {
+        TempFile f = file_with(data);
+        Result r;
+        ASSERT_EQ(dump_result(f.get(), r, w.offset, w.count, width, 0), 0);
+        ASSERT_EQ(r.out, expected_dump(data, w.offset, w.count, width))
+            << "offset " << w.offset << " count " << w.count << " width " << width << " level "
+            << level_name(level);
+      }
+    }
+  }
+}
+
+TEST(Dump, RandomBytesAndLongRunsMatchTheReference) {
+  std::mt19937 rng(3);
+  std::vector<std::uint8_t> random(200000);
+  for (auto& b : random) b = static_cast<std::uint8_t>(rng());
+  // One run over 64 KiB long crossing a block boundary, then a run that reaches the end.
+  std::vector<std::uint8_t> runs(131000, 0x01);
+  runs.insert(runs.end(), 70000, 'a');
+  runs.push_back(0);
+  runs.insert(runs.end(), 70000, 'b');
+  for (Isa level : levels()) {
+    IsaScope scope(level);
+    for (const auto* data : {&random, &runs}) {
+      TempFile f = file_with(*data);
+      Result r;
+      ASSERT_EQ(dump_result(f.get(), r, 0, -1, 16, 0), 0);
+      ASSERT_EQ(r.out, expected_dump(*data, 0, -1, 16)) << level_name(level);
+    }
+  }
+}
+
+// Offsets past 0xffffffff need more than eight digits; the fast row layout must give way.
+TEST(DumpRows, OffsetsPastFourGibibytesGrowTheOffsetColumn) {
+  const std::vector<std::uint8_t> data = mixed_bytes(160, 5);
+  const std::uint64_t base = 0xffffffffull - 40;
+  for (Isa level : levels()) {
+    IsaScope scope(level);
+    for (int width : {16, 8, 64}) {
+      const std::size_t rows = (data.size() + width - 1) / width;
+      std::vector<char> text(rows * row_text_max(width) + kRowSlack);
+      char* end = format_rows(text.data(), data.data(), data.size(), base, width);
+      ASSERT_EQ(std::string(text.data(), end), reference_rows(data, base, width))
+          << "width " << width << " level " << level_name(level);
+    }
+  }
+}
+
+TEST(DumpRows, FullRowOfSixteenHasTheFixedLayout) {
+  const std::vector<std::uint8_t> data = {0x00, 0x7f, 0x80, 0xff, 0x20, 0x7e, 0x41, 0x0a,
+                                          0x30, 0x39, 0x61, 0x66, 0x1f, 0x21, 0xfe, 0x01};
+  for (Isa level : levels()) {
+    IsaScope scope(level);
+    std::vector<char> text(row_text_max(16) + kRowSlack);
+    char* end = format_rows(text.data(), data.data(), data.size(), 0x1234abcd, 16);
+    EXPECT_EQ(std::string(text.data(), end),
+              "1234abcd  00 7f 80 ff 20 7e 41 0a  30 39 61 66 1f 21 fe 01  |.... ~A.09af.!..|\n")
+        << level_name(level);
+  }
+}
+
+TEST(Runs, TableOfRunRules) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::size_t runs, best_len;
+    std::uint64_t best_start;
+  };
+  const Row rows[] = {
+      {"empty", "", 0, 0, 0},
+      {"three is not a run", std::string("\0abc\0", 5), 0, 0, 0},
+      {"four is a run", std::string("\0abcd\0", 6), 1, 4, 1},
+      {"run reaching the end", std::string("\0\0abcde", 7), 1, 5, 2},
+      {"equal lengths keep the first", std::string("wxyz\0abcd", 9), 2, 4, 0},
+      {"strictly longer replaces", std::string("wxyz\0abcde", 10), 2, 5, 5},
+      {"space and tilde are printable", " ~ ~", 1, 4, 0},
+      {"0x7f and 0x80 break runs", "ab\x7f" "cdef\x80" "ghij", 2, 4, 3},
+  };
+  for (const Row& row : rows) {
+    RunScan s;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(row.bytes.data());
+    scan_runs(s, {p, row.bytes.size()}, 0);
+    finish_runs(s);
+    EXPECT_EQ(s.runs, row.runs) << row.name;
+    EXPECT_EQ(s.best_len, row.best_len) << row.name;
+    EXPECT_EQ(s.best_start, row.best_start) << row.name;
+  }
+}
+
+// Spans of every size fed one after another give the same result as one span: the state that
+// crosses span and 64-byte chunk boundaries is exact.
+TEST(Runs, ArbitrarySplitsMatchOneSpan) {
+  const std::vector<std::uint8_t> data = mixed_bytes(5000, 9);
+  const ReferenceRuns want = reference_runs(data, 100);
+  for (Isa level : levels()) {
+    IsaScope scope(level);
+    for (std::size_t step : {1u, 3u, 63u, 64u, 65u, 200u, 4999u}) {
+      RunScan s;
+      for (std::size_t i = 0; i < data.size(); i += step) {
+        const std::size_t n = std::min(step, data.size() - i);
+        scan_runs(s, {data.data() + i, n}, 100 + i);
+      }
+      finish_runs(s);
+      EXPECT_EQ(s.runs, want.runs) << step;
+      EXPECT_EQ(s.best_len, want.best_len) << step;
+      EXPECT_EQ(s.best_start, want.best_start) << step;
+    }
+  }
+}
+
+TEST(Dump, ColourFlagOnlyColoursALineWithARun) {
+  Result with_run;
+  TempFile a = file_with({'a', 'b', 'c', 'd'});
+  dump_result(a.get(), with_run, 0, -1, 16, kDumpColour);
+  EXPECT_NE(with_run.out.find("\x1b[32mprintable runs: 1, longest 4 bytes at offset 0x0\n\x1b[0m"),
+            std::string::npos);
+  Result without;
+  TempFile b = file_with({'a', 'b', 0, 'd'});
+  dump_result(b.get(), without, 0, -1, 16, kDumpColour);
+  EXPECT_EQ(without.out.find('\x1b'), std::string::npos);
+}
+
+TEST(Dump, StreamGetsTheRowsAndResultKeepsTheSummary) {
+  const std::vector<std::uint8_t> data = mixed_bytes(1000, 2);
+  TempFile in = file_with(data);
+  TempFile sink = open_temp_file();
+  Result r;
+  r.out = "earlier text\n";
+  ASSERT_EQ(dump_result(in.get(), r, 0, -1, 16, 0, sink.get()), 0);
+  std::fflush(sink.get());
+  std::rewind(sink.get());
+  std::string streamed;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, sink.get())) > 0;) streamed.append(buf, n);
+  EXPECT_EQ(streamed, "earlier text\n" + reference_rows(data, 0, 16));
+  EXPECT_EQ(r.out, reference_summary(reference_runs(data, 0)));
+}
