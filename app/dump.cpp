@@ -12,9 +12,11 @@
 
 namespace {
 
-// Input is read in blocks of whole rows near 128 KiB: large enough that the per-call cost
-// of reading and writing vanishes, small enough to stay in the second-level cache.
-constexpr std::size_t kBlockTarget = 128 * 1024;
+// Input is read in blocks of whole rows near 64 KiB: large enough that the per-call cost of
+// reading and writing vanishes, small enough that the block and its text (about five times
+// larger) stay in the second-level cache while the next read copies into it. Measured: 128 KiB
+// blocks were half again as slow.
+constexpr std::size_t kBlockTarget = 64 * 1024;
 
 struct Buffers {
   std::unique_ptr<std::uint8_t[]> in;

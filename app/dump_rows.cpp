@@ -7,29 +7,24 @@
 #include <immintrin.h>
 #endif
 
-namespace {
+namespace rows_plain {
 
-char* format_rows_plain(char* p, const std::uint8_t* s, std::size_t n, std::uint64_t base,
-                        int width) {
-  using namespace dump_rows_detail;
-  const std::size_t w = static_cast<std::size_t>(width);
-  for (std::size_t i = 0; i < n; i += w) {
-    const int k = static_cast<int>(n - i < w ? n - i : w);
-    p = put_offset(p, base + i);
-    p = put_hex_plain(p, s + i, k < 8 ? k : 8);
-    if (k >= 8) {
-      *p++ = ' ';
-      p = put_hex_plain(p, s + i + 8, k - 8);
-    }
-    p = put_hex_padding(p, k, width);
-    p = put_bar_open(p);
-    p = put_chars_plain(p, s + i, k);
-    p = put_bar_close(p);
-  }
-  return p;
+inline char* put_hex(char* p, const std::uint8_t* s, int n) {
+  return dump_rows_detail::put_hex_plain(p, s, n);
 }
 
-}  // namespace
+inline char* put_chars(char* p, const std::uint8_t* s, int n) {
+  return dump_rows_detail::put_chars_plain(p, s, n);
+}
+
+#include "app/dump_rows_generic.inc"
+
+inline char* format_rows(char* p, const std::uint8_t* s, std::size_t n, std::uint64_t base,
+                         int width) {
+  return format_rows_from(p, s, n, base, width, 0);
+}
+
+}  // namespace rows_plain
 
 #if defined(__x86_64__)
 // The same kernels for two targets; the AVX2 copy gains the three-operand encodings.
@@ -56,5 +51,5 @@ char* format_rows(char* out, const std::uint8_t* data, std::size_t n, std::uint6
     case Isa::kPlain: break;
   }
 #endif
-  return format_rows_plain(out, data, n, base, width);
+  return rows_plain::format_rows(out, data, n, base, width);
 }
