@@ -1,6 +1,17 @@
 #include "kvarcwrap/dispatch.hpp"
 
+#include "kvarcwrap/container.hpp"
+#include "kvarcwrap/convert.hpp"
+#include "kvarcwrap/fs.hpp"
+#include "kvarcwrap/locate.hpp"
+#include "kvarcwrap/paths.hpp"
+#include "kvarcwrap/ratio.hpp"
+#include "kvarcwrap/run.hpp"
+
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace kvarcwrap {
 
@@ -14,10 +25,98 @@ constexpr const char* kUsage =
     "       --kvarc ratio <archive.kvarc>\n"
     "       --kvarc convert <in> <out>   (.tar/.tar.gz/.tgz/.zip/.gz <-> .kvarc)\n";
 
+using Args = std::vector<std::string>;
+
+bool is_digit_up_to(const std::string& text, char highest) {
+  return text.size() == 1 && text[0] >= '0' && text[0] <= highest;
+}
+
+bool has_kvar_v5_magic(const std::string& archive) {
+  std::FILE* file = std::fopen(archive.c_str(), "rb");
+  if (file == nullptr) return false;
+  unsigned char head[5] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  return got == sizeof head && std::memcmp(head, "KVAR", 4) == 0 && head[4] == kSupportedVersion;
+}
+
+int cmd_create(const Args& args) {
+  const std::string& src = args[0];
+  const std::string& archive = args[1];
+  const std::string level = args.size() > 2 ? args[2] : "6";
+  const std::string ecc = args.size() > 3 ? args[3] : "4";
+  if (!is_digit_up_to(level, '9') || !is_digit_up_to(ecc, '7')) {
+    std::fputs("kvarc-wrap: level must be 0-9, ecc 0-7\n", stderr);
+    return 2;
+  }
+  if (!can_stat(src)) {
+    std::fprintf(stderr, "kvarc-wrap: create source %s does not exist\n", src.c_str());
+    return 2;
+  }
+  std::string tool;
+  if (need_kvarc(tool) != 0) return 2;
+  const int rc = run_argv({program_path(tool), "-c", "-" + level, "-e", ecc, "-y", src, archive});
+  if (rc != 0) return rc;
+  if (!has_kvar_v5_magic(archive)) {
+    std::fprintf(stderr, "kvarc-wrap: %s lacks KVAR v5 magic after create\n", archive.c_str());
+    return 3;
+  }
+  std::printf("created %s (%lld bytes) from %s (level %s, ecc %s)\n", archive.c_str(),
+              static_cast<long long>(file_size(archive)), src.c_str(), level.c_str(),
+              ecc.c_str());
+  cmd_ratio(archive);
+  return 0;
+}
+
+int cmd_list(const Args& args) {
+  std::string tool;
+  if (need_kvarc(tool) != 0) return 2;
+  return run_argv({program_path(tool), "-l", args[0]});
+}
+
+int cmd_test(const Args& args) {
+  std::string tool;
+  if (need_kvarc(tool) != 0) return 2;
+  const int rc = run_argv({program_path(tool), "-t", args[0]});
+  if (rc == 0) std::printf("test OK: %s\n", args[0].c_str());
+  return rc;
+}
+
+int cmd_extract(const Args& args) {
+  std::string tool;
+  if (need_kvarc(tool) != 0) return 2;
+  make_dir(args[1]);
+  const int rc = run_argv({program_path(tool), "-d", "-y", args[0], args[1]});
+  if (rc == 0) std::printf("extracted %s -> %s\n", args[0].c_str(), args[1].c_str());
+  return rc;
+}
+
+struct Command {
+  const char* name;
+  std::size_t min_args;
+  std::size_t max_args;
+  int (*run)(const Args&);
+};
+
+constexpr Command kCommands[] = {
+    {"ratio", 1, 1, [](const Args& a) { return cmd_ratio(a[0]); }},
+    {"convert", 2, 2, [](const Args& a) { return cmd_convert(a[0], a[1]); }},
+    {"create", 2, 4, cmd_create},
+    {"list", 1, 1, cmd_list},
+    {"test", 1, 1, cmd_test},
+    {"extract", 2, 2, cmd_extract},
+};
+
 }  // namespace
 
-// The commands themselves are not built yet: every request is answered with the usage text.
-int main_dispatch(int, char**) {
+int main_dispatch(int argc, char** argv) {
+  if (argc >= 2) {
+    const Args args(argv + 2, argv + argc);
+    for (const Command& command : kCommands)
+      if (std::strcmp(argv[1], command.name) == 0 && args.size() >= command.min_args &&
+          args.size() <= command.max_args)
+        return command.run(args);
+  }
   std::fputs(kUsage, stderr);
   return 2;
 }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kvarcwrap {
+
+// What perror prints: "prefix: reason", or the reason alone for an empty prefix.
+void print_system_error(std::FILE* err, const std::string& prefix, int errnum);
+
+// Whether the file status of `path` can be read.
+bool can_stat(const std::string& path);
+bool is_regular_file(const std::string& path);
+
+// A file that may be started as a program: the execute test passes and it is no directory.
+// Windows has no execute permission, so there any existing non-directory passes.
+bool is_executable(const std::string& path);
+
+// Size in bytes from the file status, -1 when it cannot be read.
+std::int64_t file_size(const std::string& path);
+
+// One directory level; false when it could not be made (errno tells why).
+bool make_dir(const std::string& path);
+
+// Replaces the trailing "XXXXXX" of `path` by six digits and creates that directory, which
+// must not exist yet. False with errno set on failure.
+bool make_temp_dir(std::string& path);
+
+// Gives the standard tools `from` under the harmless name `alias`: a symbolic link to it where
+// links are cheap, a copy otherwise.
+bool alias_file(const std::string& from, const std::string& alias);
+
+// Renames a directory tree; the outcome is not reported.
+void move_tree(const std::string& from, const std::string& to);
+
+// Removes a directory tree and everything in it.
+void remove_tree(const std::string& dir);
+
+// Puts the finished file `from` at `to`, replacing a file there, across file systems too.
+bool move_into_place(const std::string& from, const std::string& to, std::string& reason);
+
+// The regular files anywhere below `dir`; symbolic links are not followed or counted.
+std::vector<std::string> regular_files_below(const std::string& dir);
+
+}  // namespace kvarcwrap

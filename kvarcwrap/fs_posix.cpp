@@ -1,0 +1,51 @@
+#include "kvarcwrap/fs.hpp"
+
+#include "kvarcwrap/run.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace kvarcwrap {
+
+bool can_stat(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_executable(const std::string& path) {
+  struct stat st {};
+  return ::access(path.c_str(), X_OK) == 0 && ::stat(path.c_str(), &st) == 0 &&
+         !S_ISDIR(st.st_mode);
+}
+
+std::int64_t file_size(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool make_dir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+
+bool make_temp_dir(std::string& path) { return ::mkdtemp(path.data()) != nullptr; }
+
+bool alias_file(const std::string& from, const std::string& alias) {
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::absolute(from, ec);
+  return !ec && ::symlink(target.c_str(), alias.c_str()) == 0;
+}
+
+void move_tree(const std::string& from, const std::string& to) { run_argv({"mv", from, to}); }
+
+void remove_tree(const std::string& dir) { run_argv({"rm", "-rf", "--", dir}); }
+
+}  // namespace kvarcwrap

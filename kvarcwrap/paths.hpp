@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kvarcwrap {
+
+// The text after the last path separator of `path`, or all of it when there is none. On Windows
+// "\" and the ":" of a drive separate as well as "/".
+std::string base_name(std::string_view path);
+
+// True when `text` is at least as long as `suffix` and ends with it, compared exactly.
+bool ends_with(std::string_view text, std::string_view suffix);
+
+// Only the ASCII letters A to Z change.
+std::string lower_ascii(std::string_view text);
+
+// A name longer than ".kvarc" that ends with it, in any letter case.
+bool is_kvarc_name(std::string_view name);
+
+bool has_separator(std::string_view path);
+
+// A program path that the process runner uses as it is: a name without a separator names a
+// file in the current directory, so it gets a "./" in front instead of a search of PATH.
+std::string program_path(const std::string& path);
+
+}  // namespace kvarcwrap
