@@ -1,0 +1,15 @@
+#pragma once
+#include "toolkit/xplatform.hpp"
+
+#include <string>
+#include <vector>
+
+// Starts the self-pipe, the stop handlers, the log and the detached background thread for a
+// window run that asked for a log or a screenshot. Call it after the window has been created
+// and before it is mapped.
+void wf_start_common(Display* display, Window window, const std::string& app = "byteowl",
+                     const std::vector<std::string>& log_columns = {});
+
+// The background thread; it ends the process itself. The screenshot is taken with the display
+// locked, since the main thread keeps drawing on the same connection.
+[[noreturn]] void wf_common_thread(Display* display, Window window);

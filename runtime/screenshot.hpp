@@ -1,0 +1,11 @@
+#pragma once
+#include "toolkit/xplatform.hpp"
+
+#include <cstdint>
+#include <string>
+
+// Captures the window into a PNG at `path`. The window's own size is used; `width` and
+// `height` only when its attributes cannot be read. Completely black captures are retried
+// twice, 300 ms apart. The caller holds the display lock for the whole call.
+bool wf_screenshot_window(Display* display, Window window, std::int32_t width,
+                          std::int32_t height, const std::string& path, std::string& error_out);
