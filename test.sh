@@ -22,8 +22,12 @@ for preset in linux windows asan; do
 done
 
 xvfb_start
-# One persistent wineserver for the whole run, so each Windows process starts quickly.
+# One persistent wineserver for the whole run, so each Windows process starts quickly. Wine's
+# first process also starts its background services, which inherit that process's standard
+# streams and keep them open: started here on /dev/null, they cannot hold a test's pipes open
+# and leave ctest waiting for an end of file that never comes.
 /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
+/usr/lib/wine/wine64 cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 trap 'xvfb_stop; /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
 
 for preset in linux windows asan; do

@@ -27,9 +27,9 @@ def load_cases():
     cases = []
     for path in sorted(glob.glob(os.path.join(HERE, "cases_*.py"))):
         name = os.path.splitext(os.path.basename(path))[0]
-        spec = importlib.util.spec_from_file_location(name, path)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        loader_info = importlib.util.spec_from_file_location(name, path)
+        module = importlib.util.module_from_spec(loader_info)
+        loader_info.loader.exec_module(module)
         cases.extend(module.CASES)
     return cases
 
