@@ -24,13 +24,16 @@ fill() {  # fill NAME: repeat standard input's bytes until the file holds 64 MiB
   while [ "$(stat -c %s "$tmp")" -lt "$mib" ]; do cat "$tmp" "$tmp" >"$tmp.2" && mv "$tmp.2" "$tmp"; done
   head -c "$mib" "$tmp" >"$data/$1" && rm -f "$tmp"
 }
+# The inputs are cut from longer streams, whose writers then stop on a closed pipe.
+set +o pipefail
 [ -f "$data/binaries" ] || find /usr/bin /usr/lib -type f -size +64k 2>/dev/null | sort | head -n 400 |
   xargs cat 2>/dev/null | head -c "$mib" | fill binaries
 [ -f "$data/random" ] || head -c "$mib" /dev/urandom >"$data/random"
-[ -f "$data/text" ] || find /usr/share/common-licenses /usr/share/perl /usr/include -type f \
-  \( -name '*.h' -o -name '*.pm' -o -name '*.pod' -o -path '*common-licenses*' \) 2>/dev/null |
-  sort | head -n 3000 | xargs cat 2>/dev/null | head -c "$mib" | fill text
+[ -f "$data/text" ] || find /usr/share/perl /usr/lib/python3 /usr/share/common-licenses -type f \
+  \( -name '*.pm' -o -name '*.pod' -o -name '*.py' -o -path '*common-licenses*' \) 2>/dev/null |
+  sort | head -n 4000 | xargs cat 2>/dev/null | head -c "$mib" | fill text
 [ -f "$data/sparse-1g" ] || truncate -s 1G "$data/sparse-1g"
+set -o pipefail
 
 results="$data/results"
 rm -rf "$results" && mkdir -p "$results"

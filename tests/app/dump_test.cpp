@@ -8,9 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -135,6 +144,58 @@ TEST(Dump, RandomBytesAndLongRunsMatchTheReference) {
       Result r;
       ASSERT_EQ(dump_result(f.get(), r, 0, -1, 16, 0), 0);
       ASSERT_EQ(r.out, expected_dump(*data, 0, -1, 16)) << level_name(level);
+    }
+  }
+}
+
+namespace {
+
+// A pipe whose writer delivers the bytes in small uneven pieces with pauses, so that the
+// reader's blocks arrive in many short reads.
+struct TricklePipe {
+  std::FILE* read_end = nullptr;
+  std::thread writer;
+
+  explicit TricklePipe(const std::vector<std::uint8_t>& bytes) {
+    int fds[2];
+#if defined(_WIN32)
+    _pipe(fds, 4096, _O_BINARY);
+    read_end = _fdopen(fds[0], "rb");
+#else
+    EXPECT_EQ(pipe(fds), 0);
+    read_end = fdopen(fds[0], "rb");
+#endif
+    writer = std::thread([fd = fds[1], &bytes] {
+      std::mt19937 rng(5);
+      for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = std::min<std::size_t>(1 + rng() % 3000, bytes.size() - i);
+        i += static_cast<std::size_t>(write(fd, bytes.data() + i, static_cast<unsigned>(n)));
+        if (rng() % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      close(fd);
+    });
+  }
+  ~TricklePipe() {
+    writer.join();
+    std::fclose(read_end);
+  }
+};
+
+}  // namespace
+
+TEST(Dump, ShortReadsFromAPipeMatchTheReference) {
+  const std::vector<std::uint8_t> data = mixed_bytes(200001, 13);
+  for (Isa level : levels()) {
+    IsaScope scope(level);
+    for (int width : {16, 5}) {
+      TricklePipe pipe(data);
+      Result r;
+      ASSERT_EQ(dump_result(pipe.read_end, r, 0, 150000, width, 0), 0);
+      EXPECT_EQ(r.out, expected_dump(data, 0, 150000, width)) << width << level_name(level);
+      // The writer must finish even though the dump stopped early.
+      std::vector<char> rest(4096);
+      while (std::fread(rest.data(), 1, rest.size(), pipe.read_end) > 0) {
+      }
     }
   }
 }
