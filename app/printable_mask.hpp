@@ -1,8 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
-// Bit i of the result is set when byte i of the 64 at `p` is printable.
-using PrintableMaskFn = std::uint64_t (*)(const std::uint8_t* p);
+// Fills masks[c] for each 64-byte chunk c at `p`: bit i set when byte i of the chunk is printable.
+using PrintableMasksFn = void (*)(const std::uint8_t* p, std::size_t chunks, std::uint64_t* masks);
 
 // The mask function for the active instruction set.
-PrintableMaskFn printable_mask_fn();
+PrintableMasksFn printable_masks_fn();

@@ -2,6 +2,7 @@
 
 #include "app/printable_mask.hpp"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -61,8 +62,15 @@ void scan_chunk(RunScan& s, std::uint64_t m, std::uint64_t pos) {
 void scan_runs(RunScan& s, std::span<const std::uint8_t> bytes, std::uint64_t pos) {
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
-  const PrintableMaskFn mask64 = printable_mask_fn();
-  for (; n >= 64; p += 64, n -= 64, pos += 64) scan_chunk(s, mask64(p), pos);
+  const PrintableMasksFn masks_of = printable_masks_fn();
+  constexpr std::size_t kBatch = 64;  // chunks per call: 4 KiB of input, 512 bytes of masks
+  std::uint64_t masks[kBatch];
+  while (n >= 64) {
+    const std::size_t chunks = std::min(n / 64, kBatch);
+    masks_of(p, chunks, masks);
+    for (std::size_t c = 0; c < chunks; ++c, p += 64, n -= 64, pos += 64)
+      scan_chunk(s, masks[c], pos);
+  }
   scan_scalar(s, p, n, pos);
 }
 
