@@ -81,7 +81,7 @@ extern std::unordered_map<std::uint32_t, std::string> g_key_text;
 extern unsigned long g_serial;
 extern Atom g_next_atom;
 extern Font g_next_font;
-extern std::map<int, HANDLE> g_children;
+extern std::map<int, UniqueHandle> g_children;
 
 inline constexpr wchar_t kWindowClass[] = L"WrenfoldXWin32";
 
@@ -97,6 +97,55 @@ void fill_pixels(DrawableImpl& drawable, int x, int y, int width, int height, st
 void present(const DrawableImpl& drawable);
 
 std::wstring widen(const char* text);
+
+// GDI colours are 0x00BBGGRR.
+inline COLORREF to_colorref(unsigned long pixel) {
+  return RGB((pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+}
+
+// The GDI state selected into a drawable's context for one drawing call. Destroying it selects
+// the previous objects back, removes clipping and restores the raster mode; then the members
+// delete the pen, brush and region, which by that time are no longer selected.
+struct Applied {
+  UniquePen pen;
+  UniqueBrush brush;  // null when the stock null brush is selected
+  UniqueRegion region;
+  HGDIOBJ old_pen = nullptr;
+  HGDIOBJ old_brush = nullptr;
+  HGDIOBJ old_font = nullptr;
+  int old_rop2 = 0;
+  // The PatBlt operation of the GC's raster function, for fills that SetROP2 does not reach.
+  DWORD fill_rop = PATCOPY;
+  HDC hdc = nullptr;
+
+  Applied() = default;
+  Applied(Applied&& other) noexcept;
+  Applied& operator=(Applied&&) = delete;
+  ~Applied();
+};
+
+Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, bool outline_only);
+
+// A GC argument, or the display's default GC for null; null when neither is available.
+GC gc_or_default(GC gc);
+
+// Common shape of a drawing call: under the lock, with the drawable's context and the GC
+// applied, run draw(hdc); 0 without a drawable context or GC, else 1.
+template <class Draw>
+int draw_with_gc(Drawable d, GC gc, bool outline_only, Draw draw) {
+  std::lock_guard lock(g_mu);
+  DrawableImpl* drawable = find_drawable(d);
+  gc = gc_or_default(gc);
+  if (!drawable || !drawable->hdc || !gc) return 0;
+  const Applied applied = apply_gc(*drawable, *gc, outline_only);
+  draw(applied);
+  return 1;
+}
+
+// The two end points of an arc for Arc, Pie and Chord; angles in 1/64 degree, counter-clockwise
+// from three o'clock.
+void arc_points(int x, int y, unsigned width, unsigned height, int angle1, int angle2,
+                POINT& start, POINT& end);
 
 // Appends to the display's queue (drops it without a display) and returns the serial it got.
 unsigned long enqueue(XEvent event);

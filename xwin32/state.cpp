@@ -11,7 +11,7 @@ std::unordered_map<std::uint32_t, std::string> g_key_text;
 unsigned long g_serial = 0;
 Atom g_next_atom = 100;
 Font g_next_font = 1;
-std::map<int, HANDLE> g_children;
+std::map<int, UniqueHandle> g_children;
 
 DrawableImpl* find_drawable(XID id) {
   if (id == 0 || id > g_drawables.size()) return nullptr;

@@ -669,6 +669,19 @@ typedef union _XEvent {
 
 static_assert(sizeof(XEvent) == 24 * sizeof(long), "every event kind fits the padding");
 
+// The layer reports no protocol errors; the record exists for handlers written against Xlib.
+typedef struct {
+  int type;
+  Display* display;
+  XID resourceid;
+  unsigned long serial;
+  unsigned char error_code;
+  unsigned char request_code;
+  unsigned char minor_code;
+} XErrorEvent;
+
+typedef int (*XErrorHandler)(Display*, XErrorEvent*);
+
 // ---- Functions ----------------------------------------------------------------------------
 
 #ifdef __cplusplus
@@ -687,6 +700,8 @@ unsigned long XNextRequest(Display* display);
 Bool XQueryExtension(Display* display, const char* name, int* major_opcode, int* first_event,
                      int* first_error);
 int XFree(void* data);
+// Stores the handler and returns the previous one; the layer never calls it.
+XErrorHandler XSetErrorHandler(XErrorHandler handler);
 
 // Stand-ins for Xlib's display macros; the screen argument is ignored.
 int WFXDefaultScreen(Display* display);

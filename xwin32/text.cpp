@@ -1,0 +1,51 @@
+#include <string>
+
+#include "xwin32/internal.hpp"
+
+namespace {
+
+// The first count bytes as UTF-16; an embedded NUL ends the text.
+std::wstring widen_bytes(const char* string, int count) {
+  return widen(std::string(string, static_cast<std::size_t>(count)).c_str());
+}
+
+// Both X calls draw the glyphs only: y is the baseline and nothing paints a background box.
+int draw_text(Drawable d, GC gc, int x, int y, const char* string, int length) {
+  if (!string) return 0;
+  return draw_with_gc(d, gc, false, [&](const Applied& applied) {
+    SetTextAlign(applied.hdc, TA_BASELINE);
+    if (length <= 0) return;
+    const std::wstring text = widen_bytes(string, length);
+    TextOutW(applied.hdc, x, y, text.data(), static_cast<int>(text.size()));
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+// An unregistered record is measured from its own widest character.
+int XTextWidth(XFontStruct* font_struct, const char* string, int count) {
+  std::lock_guard lock(g_mu);
+  if (!font_struct || !string || count <= 0) return 0;
+  const auto font = g_fonts.find(font_struct->fid);
+  if (font == g_fonts.end()) return count * font_struct->max_bounds.width;
+
+  const std::wstring text = widen_bytes(string, count);
+  UniqueDc dc(CreateCompatibleDC(nullptr));
+  HGDIOBJ previous = SelectObject(dc.get(), font->second.hfont.get());
+  SIZE extent{};
+  GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(text.size()), &extent);
+  SelectObject(dc.get(), previous);
+  return extent.cx;
+}
+
+int XDrawString(Display*, Drawable d, GC gc, int x, int y, const char* string, int length) {
+  return draw_text(d, gc, x, y, string, length);
+}
+
+int XDrawImageString(Display*, Drawable d, GC gc, int x, int y, const char* string, int length) {
+  return draw_text(d, gc, x, y, string, length);
+}
+
+}  // extern "C"
