@@ -12,8 +12,6 @@
 
 #if defined(_WIN32)
 #include <io.h>
-#define isatty _isatty
-#define fileno _fileno
 #else
 #include <unistd.h>
 #endif
@@ -67,7 +65,13 @@ bool interval_valid(const std::string& text, double& seconds) {
   return true;
 }
 
-bool stdout_is_terminal() { return isatty(fileno(stdout)) != 0; }
+bool stdout_is_terminal() {
+#if defined(_WIN32)
+  return _isatty(_fileno(stdout)) != 0;
+#else
+  return isatty(fileno(stdout)) != 0;
+#endif
+}
 
 // The run rules of the dump engine applied byte by byte, independent of its fast paths.
 void reference_scan(std::size_t& runs, std::size_t& best_len, std::size_t& best_start) {
