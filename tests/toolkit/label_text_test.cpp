@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "tests/toolkit/design_scope.hpp"
+#include "tests/toolkit/widget_events.hpp"
+#include "toolkit/label_text.hpp"
+
+#include <string>
+#include <vector>
+
+using namespace toolkit_test;
+
+namespace {
+
+const TextMetrics& eight() {
+  static const TextMetrics m = uniform_metrics(8);
+  return m;
+}
+
+struct MnemonicCase {
+  const char* raw;
+  const char* shown;
+};
+
+class Mnemonics : public testing::TestWithParam<MnemonicCase> {};
+
+TEST_P(Mnemonics, AreStripped) {
+  EXPECT_EQ(label_strip_mnemonics(GetParam().raw), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Label, Mnemonics,
+                         testing::Values(MnemonicCase{"a&&b&c&", "a&bc"},
+                                         MnemonicCase{"&File", "File"},
+                                         MnemonicCase{"&&&", "&"}, MnemonicCase{"&", ""},
+                                         MnemonicCase{"&&&&x", "&&x"},
+                                         MnemonicCase{"plain", "plain"}));
+
+struct WrapCase {
+  const char* text;
+  int width;  // of the label's box
+  std::vector<std::string> lines;
+};
+
+class Wrapping : public testing::TestWithParam<WrapCase> {
+  ScopedDesign plain_{false};
+};
+
+TEST_P(Wrapping, BreaksAtSpaces) {
+  auto label = placed<GtkLabel>(20, 0, 20 + GetParam().width, 60);
+  label.text = GetParam().text;
+  label.wrap = true;
+  EXPECT_EQ(label_lines(label, eight()), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Label, Wrapping,
+    testing::Values(
+        // 100 wide less two 2-pixel insets leaves 96: twelve bytes a line.
+        WrapCase{"aaaa bbbb cccc", 100, {"aaaa bbbb", "cccc"}},
+        WrapCase{"aaaaa bbbbbb", 100, {"aaaaa bbbbbb"}},
+        WrapCase{"aaaaa bbbbbbb", 100, {"aaaaa", "bbbbbbb"}},
+        WrapCase{"abcdefghijklmnopq rs", 100, {"abcdefghijklmnopq", "rs"}},
+        WrapCase{"ab  cd", 44, {"ab ", "cd"}},
+        WrapCase{"", 100, {""}},
+        WrapCase{"&File menu", 100, {"File menu"}}));
+
+TEST(Label, WithoutWrapTheWholeTextIsOneLine) {
+  auto label = placed<GtkLabel>(20, 0, 40, 22);
+  label.text = "one two three";
+  label.use_underline = false;
+  EXPECT_EQ(label_lines(label, eight()), std::vector<std::string>{"one two three"});
+}
+
+TEST(Label, RoundedInsetNarrowsTheWrapWidth) {
+  ScopedEnv env("WRENFOLD_ROUNDED", nullptr);
+  ScopedDesign rounded(true);
+  // The inset becomes round(16 x 0.9) = 14: 90 - 28 leaves 62, seven bytes a line.
+  auto label = placed<GtkLabel>(20, 0, 110, 60);
+  label.text = "aaaa bbbb cccc";
+  label.wrap = true;
+  EXPECT_EQ(label_lines(label, eight()), (std::vector<std::string>{"aaaa", "bbbb", "cccc"}));
+}
+
+TEST(Label, PlacementFollowsTheAlignments) {
+  ScopedDesign plain(false);
+  auto label = placed<GtkLabel>(20, 214, 740, 236);
+  EXPECT_EQ(label_line_x(label, eight(), 80), 22);
+  label.xalign = 1.0;
+  EXPECT_EQ(label_line_x(label, eight(), 80), 740 - 2 - 80);
+  label.xalign = 0.5;
+  EXPECT_EQ(label_line_x(label, eight(), 81), 22 + 317);  // 317.5 truncated
+  EXPECT_EQ(label_line_x(label, eight(), 2000), 22);      // never left of the inset
+  EXPECT_EQ(label_first_top(label, eight(), 1), 214 + 4);
+  EXPECT_EQ(label_first_top(label, eight(), 3), 214 - 10);  // toward zero
+}
+
+TEST(Label, HighlightIsMeasuredOnTheRawTextOfOneLine) {
+  auto label = placed<GtkLabel>(20, 214, 740, 236);
+  label.text = "a&bcdef";
+  label.selectable = true;
+  label.selection_start = 2;
+  label.selection_end = 5;
+  LabelHighlight h = label_highlight(label, eight(), 1);
+  EXPECT_EQ(h.x, 16);
+  EXPECT_EQ(h.width, 24);
+  EXPECT_EQ(label_highlight(label, eight(), 2).width, 0);
+  label.selection_end = 99;  // clamped to the text
+  EXPECT_EQ(label_highlight(label, eight(), 1).width, 40);
+  label.selection_start = 5;
+  label.selection_end = 5;
+  EXPECT_EQ(label_highlight(label, eight(), 1).width, 0);
+  label.selection_start = -1;
+  label.selection_end = 3;
+  EXPECT_EQ(label_highlight(label, eight(), 1).width, 0);
+  label.selection_start = 0;
+  label.selectable = false;
+  EXPECT_EQ(label_highlight(label, eight(), 1).width, 0);
+}
+
+TEST(Label, SetTextDropsTheSelection) {
+  GtkLabel label;
+  label.selection_start = 1;
+  label.selection_end = 3;
+  label.set_text("Status");
+  EXPECT_EQ(label.text, "Status");
+  EXPECT_EQ(label.selection_start, -1);
+  EXPECT_EQ(label.selection_end, -1);
+}
+
+}  // namespace

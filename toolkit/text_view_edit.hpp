@@ -1,0 +1,28 @@
+#pragma once
+// The text view's rules as functions of its state and a font: metrics, the caret, scrolling,
+// the pointer and the keyboard. The members of GtkTextView apply them with the view's style.
+#include "toolkit/widget_metrics.hpp"
+#include "toolkit/widgets.hpp"
+
+#include <vector>
+
+int text_view_line_height(const TextMetrics& metrics);
+int text_view_ascent(const TextMetrics& metrics);
+
+// Width lines wrap at; 0 when the view does not wrap.
+int text_view_wrap_width(const GtkTextView& view);
+
+int text_view_visible_rows(const GtkTextView& view, const TextMetrics& metrics);
+
+// Left of a display line, alignment included.
+int text_view_line_x(const GtkTextView& view, const TextMetrics& metrics, DisplayLine line);
+
+// The display lines of the view's text, rebuilt only when the text, the wrap width or the
+// measure changed since the last call.
+const std::vector<DisplayLine>& text_view_lines(const GtkTextView& view,
+                                                const TextMetrics& metrics);
+
+void text_view_ensure_cursor_visible(GtkTextView& view, const TextMetrics& metrics);
+bool text_view_press(GtkTextView& view, const TextMetrics& metrics, int x, int y, int button);
+bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
+                   const char* text);
