@@ -1,9 +1,12 @@
 #include "app/window.hpp"
 
+#if defined(_WIN32)
 #include <cstdio>
 
-// The window is not part of this build yet; it answers as a start-up without a display does.
+// The Windows window arrives with the layer's drawing calls; until then it answers as a
+// start-up without a display does.
 int window_run() {
   std::fputs("byteowl: cannot open display\n", stderr);
   return 1;
 }
+#endif

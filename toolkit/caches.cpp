@@ -40,7 +40,9 @@ std::int32_t no_cache_from_env(const char* value) {
 }
 
 FontCache& font_cache() {
-  static FontCache cache;
+  // The fonts stay loaded for the whole process and go with its display connection, so the
+  // map is never destroyed: destroying it at exit would leave the fonts unreachable.
+  static FontCache& cache = *new FontCache;
   return cache;
 }
 

@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""The window driven like a user: clicks at the widgets' places, typed text, Return, the close
+request. What the window did is read back from its echo, which must be byte for byte what the
+console front end prints for the same request.
+
+usage: window_interaction.py BINARY
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xharness as h  # noqa: E402
+
+# Points inside the widgets, in window coordinates.
+FILE_ENTRY = (440, 28)
+BYTES_ENTRY = (440, 68)
+OFFSET_ENTRY = (440, 108)
+WIDTH_ENTRY = (440, 148)
+DUMP_BUTTON = (90, 189)
+SELFTEST_BUTTON = (240, 189)
+MOCK_BUTTON = (415, 189)
+NO_COLOUR_BOX = (560, 189)
+
+EXAMPLE_BYTES = bytes.fromhex(
+    "48656c6c6f2c20576f726c642100 0102fffe 6162636465666768696a 0000".replace(" ", ""))
+NO_FILE = b"byteowl: type a file to dump (nothing read)\n"
+BAD_NUMBERS = (b"byteowl: GUI bytes must be 0 to 65536 (empty = 4096), offset 0 to 1073741824 "
+               b"(empty = 0), width 4 to 64 (empty = 16)\n")
+
+
+class Session:
+    """One window run; each step compares only the echo its own action produced."""
+
+    def __init__(self, binary, server, workdir, terminal=False):
+        self.binary = binary
+        self.workdir = workdir
+        self.terminal = terminal
+        self.app = h.App(binary, server, cwd=workdir, terminal=terminal)
+        self.out_mark = 0
+        self.err_mark = 0
+
+    def console(self, *args):
+        out, err, _ = h.console(self.binary, list(args), cwd=self.workdir, terminal=self.terminal)
+        return out, err
+
+    def expect(self, out, err):
+        """Waits for this much more echo and compares it; the marks move on either way."""
+        app = self.app
+        if err:
+            app.wait_stderr(self.err_mark + len(err), "the echo on standard error")
+        else:
+            app.wait_stdout(self.out_mark + len(out), "the echo on standard output")
+        got_out = app.out.get()[self.out_mark:]
+        got_err = app.err.get()[self.err_mark:]
+        self.out_mark += len(got_out)
+        self.err_mark += len(got_err)
+        if got_out != out:
+            raise AssertionError(f"stdout {got_out[-300:]!r}, want {out[-300:]!r}")
+        if got_err != err:
+            raise AssertionError(f"stderr {got_err!r}, want {err!r}")
+
+    def replace_text(self, point, text):
+        """Clicks an entry, empties it from its end and types the new text."""
+        self.app.click(*point)
+        self.app.key("End", *["BackSpace"] * 16)
+        if text:
+            self.app.type(text)
+
+
+def prepare_files(workdir):
+    with open(os.path.join(workdir, "example.bin"), "wb") as f:
+        f.write(EXAMPLE_BYTES)
+    with open(os.path.join(workdir, "data.bin"), "wb") as f:
+        f.write(bytes(range(256)) * 20 + b"a printable run at the end")
+
+
+def launch_shows_example(s):
+    out, err = s.console("--no-color", "example.bin")
+    s.app.wait_window()
+    s.app.focus()
+    s.expect(out + b"example dump of 30 fixed bytes\n", err)
+
+
+def window_geometry(s):
+    geometry = h.window_geometry(s.app.window)
+    if geometry != (20, 20, 760, 560):
+        raise AssertionError(f"window at {geometry}")
+
+
+def dump_without_file(s):
+    s.app.click(*DUMP_BUTTON)
+    s.expect(b"", NO_FILE)
+
+
+def return_dumps_typed_file(s):
+    s.app.click(*FILE_ENTRY)
+    s.app.type("  data.bin ")
+    s.app.key("Return")
+    s.expect(*s.console("--no-color", "-n", "4096", "data.bin"))
+
+
+def return_in_every_entry(s):
+    for point in (BYTES_ENTRY, OFFSET_ENTRY, WIDTH_ENTRY):
+        s.app.click(*point)
+        s.app.key("Return")
+        s.expect(*s.console("--no-color", "-n", "4096", "data.bin"))
+
+
+def field_values(s):
+    cases = [
+        (BYTES_ENTRY, "65537", None),
+        (BYTES_ENTRY, "-1", None),
+        (BYTES_ENTRY, "65536", ("-n", "65536")),
+        (BYTES_ENTRY, "xyz", ("-n", "xyz")),
+        (BYTES_ENTRY, "100", ("-n", "100")),
+        (OFFSET_ENTRY, "1073741825", None),
+        (OFFSET_ENTRY, "1073741824", ("-n", "100", "--offset", "1073741824")),
+        (OFFSET_ENTRY, "17", ("-n", "100", "--offset", "17")),
+        (WIDTH_ENTRY, "3", None),
+        (WIDTH_ENTRY, "65", None),
+        (WIDTH_ENTRY, "abc", None),
+        (WIDTH_ENTRY, "64", ("-n", "100", "--offset", "17", "--width", "64")),
+        (WIDTH_ENTRY, "4", ("-n", "100", "--offset", "17", "--width", "4")),
+    ]
+    for point, text, args in cases:
+        s.replace_text(point, text)
+        s.app.key("Return")
+        if args is None:
+            s.expect(b"", BAD_NUMBERS)
+        else:
+            s.expect(*s.console("--no-color", *args, "data.bin"))
+    for point in (BYTES_ENTRY, OFFSET_ENTRY, WIDTH_ENTRY):
+        s.replace_text(point, "")
+
+
+def focus_stays_outside_the_bands(s):
+    s.replace_text(BYTES_ENTRY, "3")
+    # Right of the file entry's band, between two entries, on a button row gap: no change.
+    for point in ((745, 28), (300, 48), (530, 189)):
+        s.app.click(*point)
+    s.app.type("2")
+    s.app.key("Return")
+    s.expect(*s.console("--no-color", "-n", "32", "data.bin"))
+
+
+def focus_at_band_corner(s):
+    s.replace_text(FILE_ENTRY, "data.bin")
+    s.app.click(*BYTES_ENTRY)
+    s.app.click(145, 43)  # the file entry's band includes its left edge and last row
+    s.app.key("End")
+    s.app.type("x")
+    s.app.key("Return")
+    s.expect(*s.console("--no-color", "-n", "32", "data.binx"))
+    s.app.key("BackSpace")
+
+
+def keys_follow_focus_not_pointer(s):
+    s.app.click(*BYTES_ENTRY)
+    s.app.move(*MOCK_BUTTON)
+    s.app.type("1")
+    s.app.key("Return")
+    s.expect(*s.console("--no-color", "-n", "321", "data.bin"))
+
+
+def drag_selects_and_typing_replaces(s):
+    s.replace_text(BYTES_ENTRY, "")
+    s.app.press(150, FILE_ENTRY[1], 1)
+    s.app.move(730, FILE_ENTRY[1])
+    s.app.release(1)
+    s.app.type("example.bin")
+    s.app.key("Return")
+    s.expect(*s.console("--no-color", "-n", "4096", "example.bin"))
+
+
+def missing_file(s):
+    s.replace_text(FILE_ENTRY, "no-such-file")
+    s.app.key("Return")
+    s.expect(*s.console("--no-color", "-n", "4096", "no-such-file"))
+
+
+def option_as_file_name(s):
+    s.replace_text(FILE_ENTRY, "--selftest")
+    s.app.click(*DUMP_BUTTON)
+    s.expect(*s.console("--no-color", "-n", "4096", "--selftest"))
+    s.replace_text(FILE_ENTRY, "-q")
+    s.app.click(*DUMP_BUTTON)
+    s.expect(*s.console("--no-color", "-n", "4096", "-q"))
+
+
+def selftest_button(s):
+    s.app.click(*SELFTEST_BUTTON)
+    s.expect(*s.console("--selftest"))
+
+
+def example_button(s):
+    s.app.click(*MOCK_BUTTON)
+    out, err = s.console("--no-color", "example.bin")
+    s.expect(out + b"example dump of 30 fixed bytes\n", err)
+
+
+def close_request_ends_with_0(s):
+    s.app.close_request()
+    status = s.app.wait_exit()
+    if status != 0:
+        raise AssertionError(f"status {status}, stderr {s.app.err.get()[s.err_mark:][-400:]!r}")
+    s.app.out.thread.join(10)
+    s.app.err.thread.join(10)
+    if s.app.out.get()[s.out_mark:] or s.app.err.get()[s.err_mark:]:
+        raise AssertionError("output after the last action")
+
+
+def check_box_decides_colour(s):
+    """On a terminal the dump is coloured unless the box is ticked. Before any entry was
+    clicked, keys reach the check box: space ticks it again after a click unticked it."""
+    s.app.click(*NO_COLOUR_BOX)
+    s.app.key("space")
+    s.app.press(*NO_COLOUR_BOX, 3)  # only the primary button presses or toggles it
+    s.app.release(3)
+    s.app.click(*FILE_ENTRY)
+    s.app.type("example.bin")
+    s.app.key("Return")
+    plain = s.console("--no-color", "-n", "4096", "example.bin")
+    s.expect(*plain)
+    s.app.click(*NO_COLOUR_BOX)
+    s.app.click(*FILE_ENTRY)
+    s.app.key("Return")
+    coloured = s.console("-n", "4096", "example.bin")
+    if coloured == plain:
+        raise AssertionError("the console prints no colour on a terminal")
+    s.expect(*coloured)
+
+
+STEPS = [
+    ("launch shows the example data", launch_shows_example),
+    ("the window is 760 x 560 at (20, 20)", window_geometry),
+    ("Dump file with an empty file entry", dump_without_file),
+    ("Return in the file entry dumps the trimmed file name", return_dumps_typed_file),
+    ("Return in every entry runs the dump", return_in_every_entry),
+    ("bytes, offset and width limits", field_values),
+    ("presses outside the entry bands keep the focus", focus_stays_outside_the_bands),
+    ("a press at the band's corner focuses the file entry", focus_at_band_corner),
+    ("keys go to the focused entry wherever the pointer is", keys_follow_focus_not_pointer),
+    ("a drag selects and typing replaces the selection", drag_selects_and_typing_replaces),
+    ("a file that cannot be opened", missing_file),
+    ("file names that are options go to the console", option_as_file_name),
+    ("Run selftest", selftest_button),
+    ("Show example data", example_button),
+    ("the close request ends the program with status 0", close_request_ends_with_0),
+]
+
+
+# A second run with standard output on a terminal, where colour depends on the check box.
+TERMINAL_STEPS = [
+    ("on a terminal the launch shows the example data", launch_shows_example),
+    ("the No colour box decides the colour of the dump", check_box_decides_colour),
+    ("the close request ends the terminal run with status 0", close_request_ends_with_0),
+]
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    checks = h.Checks()
+    server = h.PrivateServer()
+    workdir, remove = h.scratch_dir()
+    prepare_files(workdir)
+    try:
+        for terminal, steps in ((False, STEPS), (True, TERMINAL_STEPS)):
+            session = Session(binary, server, workdir, terminal)
+            try:
+                for name, step in steps:
+                    checks.run(name, step, session)
+            finally:
+                session.app.finish()
+    finally:
+        remove()
+        server.stop()
+    return checks.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
