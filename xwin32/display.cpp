@@ -22,8 +22,8 @@ extern "C" {
 
 Display* XOpenDisplay(const char*) {
   std::lock_guard lock(g_mu);
-  if (g_display) return g_display.get();
-  g_display = std::make_unique<_XDisplay>();
+  if (g_open_display) return g_open_display.get();
+  g_open_display = std::make_unique<_XDisplay>();
 
   // The root takes id 1 even when its buffer cannot be made.
   auto& root = *g_drawables.emplace_back(std::make_unique<DrawableImpl>());
@@ -32,8 +32,8 @@ Display* XOpenDisplay(const char*) {
   make_dib(root, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 
   register_window_class();
-  g_display->default_gc = XCreateGC(g_display.get(), 1, 0, nullptr);
-  return g_display.get();
+  g_open_display->default_gc = XCreateGC(g_open_display.get(), 1, 0, nullptr);
+  return g_open_display.get();
 }
 
 // Atoms, the key store, the child registry and the counters outlive the display.
@@ -44,13 +44,13 @@ int XCloseDisplay(Display*) {
   g_drawables.clear();
   g_fonts.clear();
   g_gcs.clear();
-  g_display.reset();
+  g_open_display.reset();
   return 0;
 }
 
 int XFlush(Display*) {
   std::lock_guard lock(g_mu);
-  if (g_display) ++g_display->request_count;
+  if (g_open_display) ++g_open_display->request_count;
   for (const auto& drawable : g_drawables) {
     if (drawable->is_window && drawable->mapped) present(*drawable);
   }

@@ -33,8 +33,8 @@ template <class Match>
 bool take_first(XEvent* out, Match matches) {
   std::lock_guard lock(g_mu);
   pump_messages();
-  if (!g_display) return false;
-  auto& queue = g_display->queue;
+  if (!g_open_display) return false;
+  auto& queue = g_open_display->queue;
   const auto hit = std::find_if(queue.begin(), queue.end(), matches);
   if (hit == queue.end()) return false;
   if (out) *out = *hit;
@@ -49,9 +49,9 @@ void wait_for_event(XEvent* out, bool remove) {
     {
       std::lock_guard lock(g_mu);
       pump_messages();
-      if (g_display && !g_display->queue.empty()) {
-        if (out) *out = g_display->queue.front();
-        if (remove) g_display->queue.pop_front();
+      if (g_open_display && !g_open_display->queue.empty()) {
+        if (out) *out = g_open_display->queue.front();
+        if (remove) g_open_display->queue.pop_front();
         return;
       }
     }
@@ -71,8 +71,8 @@ XEvent blank_event(int type) {
 unsigned long enqueue(XEvent event) {
   event.xany.serial = ++g_serial;
   event.xany.send_event = False;
-  event.xany.display = g_display.get();
-  if (g_display) g_display->queue.push_back(event);
+  event.xany.display = g_open_display.get();
+  if (g_open_display) g_open_display->queue.push_back(event);
   return event.xany.serial;
 }
 
@@ -94,7 +94,7 @@ int XSync(Display* display, Bool discard) {
   {
     std::lock_guard lock(g_mu);
     pump_messages();
-    if (discard && g_display) g_display->queue.clear();
+    if (discard && g_open_display) g_open_display->queue.clear();
   }
   XFlush(display);
   return 0;
@@ -103,7 +103,7 @@ int XSync(Display* display, Bool discard) {
 int XPending(Display*) {
   std::lock_guard lock(g_mu);
   pump_messages();
-  return g_display ? static_cast<int>(g_display->queue.size()) : 0;
+  return g_open_display ? static_cast<int>(g_open_display->queue.size()) : 0;
 }
 
 int XNextEvent(Display*, XEvent* event_return) {

@@ -16,7 +16,7 @@ int set_field(GC gc, Set set) {
 
 GC gc_or_default(GC gc) {
   if (gc) return gc;
-  return g_display ? g_display->default_gc : nullptr;
+  return g_open_display ? g_open_display->default_gc : nullptr;
 }
 
 extern "C" {
@@ -54,7 +54,7 @@ int XFreeGC(Display*, GC gc) {
   const auto hit = std::find_if(g_gcs.begin(), g_gcs.end(),
                                 [gc](const std::unique_ptr<_XGC>& owned) { return owned.get() == gc; });
   if (hit == g_gcs.end()) return 0;
-  if (g_display && g_display->default_gc == gc) g_display->default_gc = nullptr;
+  if (g_open_display && g_open_display->default_gc == gc) g_open_display->default_gc = nullptr;
   g_gcs.erase(hit);
   return 1;
 }

@@ -70,7 +70,7 @@ struct FontImpl {
 };
 
 extern std::recursive_mutex g_mu;
-extern std::unique_ptr<_XDisplay> g_display;
+extern std::unique_ptr<_XDisplay> g_open_display;
 extern std::vector<std::unique_ptr<DrawableImpl>> g_drawables;
 extern std::vector<std::unique_ptr<_XGC>> g_gcs;
 extern std::map<Font, FontImpl> g_fonts;

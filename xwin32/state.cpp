@@ -1,7 +1,7 @@
 #include "xwin32/internal.hpp"
 
 std::recursive_mutex g_mu;
-std::unique_ptr<_XDisplay> g_display;
+std::unique_ptr<_XDisplay> g_open_display;
 std::vector<std::unique_ptr<DrawableImpl>> g_drawables;
 std::vector<std::unique_ptr<_XGC>> g_gcs;
 std::map<Font, FontImpl> g_fonts;

@@ -118,7 +118,7 @@ Status XGetWindowAttributes(Display*, Window w, XWindowAttributes* attributes) {
   attributes->width = drawable->width;
   attributes->height = drawable->height;
   attributes->depth = drawable->depth;
-  attributes->visual = g_display ? &g_display->visual : nullptr;
+  attributes->visual = g_open_display ? &g_open_display->visual : nullptr;
   attributes->root = 1;
   attributes->c_class = 4;
   attributes->colormap = 1;

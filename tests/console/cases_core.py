@@ -123,8 +123,9 @@ CASES = [
     Case(name="a directory is a read error", args=["d"], setup=lambda wd: __import__("os").mkdir(wd + "/d"),
          stdout=NO_RUNS, stderr="byteowl: Is a directory\n", rc=1,
          windows={"stdout": b"", "stderr": b"byteowl: Permission denied\n"}),
+    # On Windows the layer's display always opens; the window suite covers that start.
     Case(name="a display with no arguments tries the window", args=[], env={"DISPLAY": ":999"},
-         stderr="byteowl: cannot open display\n", rc=1),
+         stderr="byteowl: cannot open display\n", rc=1, platforms=("linux",)),
     ex("a display with arguments is the console", ["ex.bin"], env={"DISPLAY": ":999"}, stdout=EXAMPLE_DUMP),
 
     # Self-test.

@@ -22,6 +22,8 @@ class Case:
     windows: dict = field(default_factory=dict)
     # Runs before the binary in the working directory, for fixtures that are not plain files.
     setup: Optional[Callable[[str], None]] = None
+    # The builds the case applies to.
+    platforms: tuple = ("linux", "windows")
 
     def expected(self, platform: str) -> dict:
         want = {"stdout": self.stdout, "stderr": self.stderr, "rc": self.rc}

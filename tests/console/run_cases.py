@@ -91,7 +91,8 @@ def main():
     parser.add_argument("-k", dest="filter", default="")
     opts = parser.parse_args()
     binary = os.path.abspath(opts.binary)
-    cases = [c for c in load_cases() if opts.filter in c.name]
+    platform = "windows" if opts.wine else "linux"
+    cases = [c for c in load_cases() if opts.filter in c.name and platform in c.platforms]
     names = [c.name for c in cases]
     duplicates = {n for n in names if names.count(n) > 1}
     if duplicates:
