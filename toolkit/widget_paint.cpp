@@ -1,6 +1,7 @@
 #include "toolkit/widget_paint.hpp"
 
 #include "toolkit/caches.hpp"
+#include "toolkit/draw.hpp"
 
 std::uint32_t widget_pixel(const WidgetHead& widget, Srgb colour) {
   // The registry's connection is the one its pixels were allocated on.
@@ -39,4 +40,23 @@ void set_line_width(const WidgetHead& widget, int width) {
   XGCValues values{};
   values.line_width = width;
   XChangeGC(widget.display, widget.gc, GCLineWidth, &values);
+}
+
+void draw_text_field(const WidgetHead& widget, const SStyle& style, Srgb bg, Srgb insensitive_bg,
+                     Srgb focus_border) {
+  const WidgetHead& w = widget;
+  SStyle field = style;
+  field.bg = w.sensitive ? bg : insensitive_bg;
+  field.bg_pixel = widget_pixel(w, field.bg);
+  field.valid = true;
+  xf::fill_rounded_rect(w.display, w.window, w.gc, field, w.x0, w.y0, w.x1, w.y1);
+  if (w.has_focus) {
+    SStyle ring = style;
+    ring.border = focus_border;
+    ring.border_pixel = widget_pixel(w, focus_border);
+    ring.line_width = 2;
+    xf::draw_rounded_outline(w.display, w.window, w.gc, ring, w.x0, w.y0, w.x1, w.y1);
+  } else {
+    xf::draw_rounded_outline(w.display, w.window, w.gc, style, w.x0, w.y0, w.x1, w.y1);
+  }
 }

@@ -20,3 +20,8 @@ void draw_box(const WidgetHead& widget, int x, int y, int w, int h);
 void fill_box(const WidgetHead& widget, int x, int y, int w, int h);
 
 void set_line_width(const WidgetHead& widget, int width);
+
+// The box of an editable text: its background (`bg`, or `insensitive_bg` when insensitive) and
+// its outline, a two-pixel ring in `focus_border` while it has the focus.
+void draw_text_field(const WidgetHead& widget, const SStyle& style, Srgb bg, Srgb insensitive_bg,
+                     Srgb focus_border);

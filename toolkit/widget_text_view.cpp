@@ -39,20 +39,7 @@ void GtkTextView::draw() {
   const TextMetrics& metrics = style_metrics(style);
 
   // field
-  SStyle field = style;
-  field.bg = sensitive ? bg : insensitive_bg;
-  field.bg_pixel = widget_pixel(*this, field.bg);
-  field.valid = true;
-  xf::fill_rounded_rect(display, window, gc, field, x0, y0, x1, y1);
-  if (has_focus) {
-    SStyle ring = style;
-    ring.border = focus_border;
-    ring.border_pixel = widget_pixel(*this, focus_border);
-    ring.line_width = 2;
-    xf::draw_rounded_outline(display, window, gc, ring, x0, y0, x1, y1);
-  } else {
-    xf::draw_rounded_outline(display, window, gc, style, x0, y0, x1, y1);
-  }
+  draw_text_field(*this, style, bg, insensitive_bg, focus_border);
 
   // lines
   const std::vector<DisplayLine>& lines = text_view_lines(*this, metrics);
