@@ -3,7 +3,7 @@
 request. What the window did is read back from its echo, which must be byte for byte what the
 console front end prints for the same request.
 
-usage: window_interaction.py BINARY
+usage: window_interaction.py [--wine] BINARY
 """
 import os
 import sys
@@ -83,7 +83,12 @@ def launch_shows_example(s):
 
 def window_geometry(s):
     geometry = h.window_geometry(s.app.window)
-    if geometry != (20, 20, 760, 560):
+    if h.WINE:
+        # Wine's X window is only the client area, inside a frame Win32 puts at (20, 20).
+        x, y, width, height = geometry
+        if (width, height) != (760, 560) or not (20 < x <= 40 and 20 < y <= 70):
+            raise AssertionError(f"client area at {geometry}")
+    elif geometry != (20, 20, 760, 560):
         raise AssertionError(f"window at {geometry}")
 
 
@@ -258,13 +263,19 @@ TERMINAL_STEPS = [
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1])
+    binary = h.parse_args(sys.argv)
     checks = h.Checks()
     server = h.PrivateServer()
     workdir, remove = h.scratch_dir()
     prepare_files(workdir)
+    terminal_reason = h.linux_only("Wine's console rewrites what a program writes to a "
+                                   "terminal, so its bytes cannot match")
     try:
         for terminal, steps in ((False, STEPS), (True, TERMINAL_STEPS)):
+            if terminal and terminal_reason:
+                for name, _ in steps:
+                    checks.run_unless(terminal_reason, name, None)
+                continue
             session = Session(binary, server, workdir, terminal)
             try:
                 for name, step in steps:

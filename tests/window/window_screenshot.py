@@ -3,7 +3,7 @@
 the PNG written about two seconds after start, its failures, and SIGINT or SIGTERM during the
 wait before it.
 
-usage: window_screenshot.py BINARY
+usage: window_screenshot.py [--wine] BINARY
 """
 import os
 import signal
@@ -113,8 +113,14 @@ def fullscreen_option(binary, server):
     root = server_root_size(server)
     status, _, png, _ = shoot(binary, server, args=["--fullscreen"])
     expect(status == 0, f"status {status}")
-    expect((png.width, png.height) == (root[0] - 2, root[1] - 2),
-           f"size {png.width} x {png.height} on a {root[0]} x {root[1]} screen")
+    size = f"size {png.width} x {png.height} on a {root[0]} x {root[1]} screen"
+    if h.WINE:
+        # Win32 shrinks a frame taller than the screen, which takes from the client area.
+        # Wine learns the screen size from its desktop process, which the wineserver's first
+        # program started: that program must have had this display.
+        expect(png.width == root[0] - 2 and root[1] - 60 <= png.height < root[1] - 2, size)
+    else:
+        expect((png.width, png.height) == (root[0] - 2, root[1] - 2), size)
 
 
 def server_root_size(server):
@@ -129,21 +135,21 @@ def server_root_size(server):
 
 def unwritable_paths(binary, server):
     # Below a plain file nothing can be created, not even by root; /dev/full opens and then
-    # refuses every write.
-    below_a_file = os.path.join(os.path.abspath(__file__), "shot.png")
-    for path in (below_a_file, "/dev/full"):
+    # refuses every write, but a Windows program has no name for it.
+    below_a_file = h.program_path(os.path.join(os.path.abspath(__file__), "shot.png"))
+    for path in (below_a_file,) if h.WINE else (below_a_file, "/dev/full"):
         status, err, _, _ = shoot(binary, server, name=path)
         expect(status == 1, f"{path}: status {status}")
         want = f"error: cannot write screenshot {path}\n".encode()
         expect(err == want, f"{path}: stderr {err!r}")
 
 
-def stop_signal(signum):
+def stop_signal(signum, want=0):
     def check(binary, server):
         # Sent as soon as the window is mapped, well inside the two seconds even when slow.
         status, err, png, _ = shoot(binary, server, echo=False,
                                     before_exit=lambda run: run.app.proc.send_signal(signum))
-        expect(status == 0, f"status {status}")
+        expect(status == want, f"status {status}, want {want}")
         expect(png is None, "a screenshot was written")
         expect(err == b"", f"stderr {err!r}")
     return check
@@ -193,7 +199,7 @@ def expose_repaints(reference):
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1])
+    binary = h.parse_args(sys.argv)
     checks = h.Checks()
     server = h.PrivateServer()
     reference = []
@@ -209,15 +215,25 @@ def main():
                    binary, server)
         checks.run("SIGINT before the screenshot ends with status 0",
                    stop_signal(signal.SIGINT), binary, server)
-        checks.run("SIGTERM before the screenshot ends with status 0",
-                   stop_signal(signal.SIGTERM), binary, server)
+        if h.WINE:
+            # Wine ends a Windows program at SIGTERM before any handler of its own runs.
+            checks.run("SIGTERM before the screenshot ends the program at once",
+                       stop_signal(signal.SIGTERM, -signal.SIGTERM), binary, server)
+        else:
+            checks.run("SIGTERM before the screenshot ends with status 0",
+                       stop_signal(signal.SIGTERM), binary, server)
         checks.run("the close request before the screenshot ends with status 0",
                    close_while_waiting, binary, server)
         checks.run("without --screenshot SIGTERM keeps its default",
                    default_signals_without_screenshot, binary, server)
+        if h.WINE:
+            checks.run_unless("/dev/full is a Linux device", "/dev/full as the screenshot path",
+                              None)
         if reference:
-            checks.run("an uncovered window is repainted as it was", expose_repaints(reference),
-                       binary, server)
+            checks.run_unless(h.linux_only("Wine repaints an uncovered window from its own "
+                                           "copy, which proves nothing about the program"),
+                              "an uncovered window is repainted as it was",
+                              expose_repaints(reference), binary, server)
     finally:
         server.stop()
     return checks.finish()

@@ -20,8 +20,39 @@ from Xlib import X, Xatom, display as xdisplay, error as xerror, protocol
 from Xlib.ext import res
 
 TITLE = "byteowl - morrowkit"
+WINE_LOADER = "/usr/lib/wine/wine64"
 WAIT = 60.0            # seconds for anything the window should do
 CLICK_GAP = 0.6        # two presses closer than this would make a double click
+
+
+# Set by parse_args: the binary is a Windows program, run by Wine.
+WINE = False
+
+
+def parse_args(argv):
+    """[--wine] BINARY: the absolute path of the binary under test."""
+    global WINE
+    args = list(argv[1:])
+    if args and args[0] == "--wine":
+        WINE = True
+        args.pop(0)
+    if len(args) != 1:
+        raise SystemExit(f"usage: {os.path.basename(argv[0])} [--wine] BINARY")
+    return os.path.abspath(args[0])
+
+
+def command(binary, args):
+    return [WINE_LOADER, binary, *args] if WINE else [binary, *args]
+
+
+def program_path(path):
+    """An absolute path as the program under test spells it: Wine maps the Unix root to Z:."""
+    return "Z:" + path.replace("/", "\\") if WINE else path
+
+
+def linux_only(reason):
+    """None where the check applies; otherwise why it is left out under Wine."""
+    return reason if WINE else None
 
 
 class PrivateServer:
@@ -103,12 +134,17 @@ class App:
         environment["LC_ALL"] = "C"
         for key in [k for k in environment if k.startswith("WRENFOLD_")]:
             environment.pop(key)
+        if WINE:
+            environment["WINEDEBUG"] = "-all"
         environment.update(env or {})
+        # Under Wine the process id does not name the X client reliably, so the window is
+        # the titled one that did not exist before this start.
+        self.before = set() if not WINE else {w.id for w in titled_windows(self.x)}
         if terminal:
             out_fd, child_out = raw_terminal()
         else:
             out_fd, child_out = os.pipe()
-        self.proc = subprocess.Popen([binary, *args], cwd=cwd, env=environment,
+        self.proc = subprocess.Popen(command(binary, args), cwd=cwd, env=environment,
                                      stdin=subprocess.DEVNULL, stdout=child_out,
                                      stderr=subprocess.PIPE)
         os.close(child_out)
@@ -121,7 +157,12 @@ class App:
     def wait_window(self):
         """The process's own window, once it is mapped."""
         def mapped():
-            for w in find_windows(self.x, self.proc.pid):
+            if WINE:
+                candidates = [w for w in titled_windows(self.x) if w.id not in self.before
+                              and not owned_elsewhere(self.x, w, self.proc.pid)]
+            else:
+                candidates = find_windows(self.x, self.proc.pid)
+            for w in candidates:
                 try:
                     if w.get_attributes().map_state == X.IsViewable:
                         return w
@@ -192,6 +233,8 @@ class App:
         self.err.thread.join(5)
         if not self.out.thread.is_alive():
             os.close(self.out_fd)
+        if self.err.thread.is_alive():
+            STILL_READ.append(self.proc)
         self.x.close()
 
 
@@ -206,15 +249,47 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, stdout=subprocess.DEVNULL)
 
 
-def find_windows(x, pid):
-    """Top-level windows titled exactly like the application's window, created by the process
-    `pid` as the server knows its clients (the X-Resource extension)."""
+def titled_windows(x):
+    """Top-level windows titled exactly like the application's window; the exact title also
+    leaves out the small helper windows Wine gives every process."""
     found = []
     for w in x.screen().root.query_tree().children:
         try:
             name = w.get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
-            if name is None or name.value not in (TITLE.encode(), TITLE):
-                continue
+        except xerror.BadWindow:
+            continue
+        if name is not None and name.value in (TITLE.encode(), TITLE):
+            found.append(w)
+    return found
+
+
+def owned_elsewhere(x, window, pid):
+    """Whether the window's _NET_WM_PID names a process outside the tree of `pid`: tests of
+    the Windows build running at the same time may give their windows the same title."""
+    try:
+        prop = window.get_full_property(x.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+    except xerror.BadWindow:
+        return True
+    if prop is None or not prop.value:
+        return False
+    owner = int(prop.value[0])
+    while owner > 1:
+        if owner == pid:
+            return False
+        try:
+            with open(f"/proc/{owner}/stat") as f:
+                owner = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            return True
+    return True
+
+
+def find_windows(x, pid):
+    """The titled windows created by the process `pid` as the server knows its clients (the
+    X-Resource extension)."""
+    found = []
+    for w in titled_windows(x):
+        try:
             owner = x.res_query_client_ids([{"client": w.id, "mask": res.LocalClientPIDMask}])
         except xerror.BadWindow:
             continue
@@ -234,6 +309,9 @@ def console(binary, args, cwd=None, terminal=False):
     environment = {k: v for k, v in os.environ.items()
                    if k != "DISPLAY" and not k.startswith("WRENFOLD_")}
     environment["LC_ALL"] = "C"
+    if WINE:
+        environment["WINEDEBUG"] = "-all"
+        return console_until_exit(command(binary, args), cwd, environment)
     if not terminal:
         proc = subprocess.run([binary, *args], cwd=cwd, env=environment, capture_output=True,
                               stdin=subprocess.DEVNULL, timeout=120)
@@ -248,6 +326,33 @@ def console(binary, args, cwd=None, terminal=False):
     out.thread.join(10)
     os.close(ours)
     return out.get(), err, status
+
+
+# Processes whose pipes a reader still reads: kept so that collecting them cannot close a
+# descriptor under that reader, which could then read from whatever reuses the number.
+STILL_READ = []
+
+
+def console_until_exit(argv, cwd, environment):
+    """Like console on pipes, but done when the process has ended: Wine's helper processes
+    may hold the pipes open long after, so their end of file proves nothing."""
+    proc = subprocess.Popen(argv, cwd=cwd, env=environment, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out = Stream(proc.stdout.fileno())
+    err = Stream(proc.stderr.fileno())
+    try:
+        status = proc.wait(timeout=120)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        raise AssertionError(f"{argv[1:]} did not end")
+    # What the program wrote is in the pipes once it has ended; a short wait lets the
+    # readers take it even when the pipes stay open.
+    out.thread.join(2)
+    err.thread.join(2)
+    if out.thread.is_alive() or err.thread.is_alive():
+        STILL_READ.append(proc)
+    return out.get(), err.get(), status
 
 
 class Png:
@@ -328,6 +433,13 @@ class Checks:
         except Exception as e:  # a failed check must not stop the others
             self.failed += 1
             print(f"FAIL {name}: {type(e).__name__}: {e}", flush=True)
+
+    def run_unless(self, reason, name, function, *args):
+        """Runs the check where reason is None; otherwise says why it does not apply."""
+        if reason is None:
+            self.run(name, function, *args)
+        else:
+            print(f"skip {name}: {reason}", flush=True)
 
     def finish(self):
         print(f"{self.passed} passed, {self.failed} failed", flush=True)
