@@ -35,7 +35,10 @@ for preset in linux windows asan; do
   echo "== $preset: test" >&2
   report="build/$preset/ctest-report.xml"
   rm -f "$report"
-  ctest --preset "$preset" -j "$jobs" --output-junit ctest-report.xml || status=1
+  # Whole outputs in the report: ctest keeps only the first kilobyte of a passing test's output
+  # otherwise, and the test counts stand at the end.
+  ctest --preset "$preset" -j "$jobs" --output-junit ctest-report.xml \
+    --test-output-size-passed 8000000 --test-output-size-failed 8000000 || status=1
   [ -f "$report" ] && reports+=("$report")
 done
 
