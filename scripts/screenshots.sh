@@ -31,3 +31,12 @@ shoot() {
 }
 shoot window
 shoot window-dark --theme github-dark
+
+# The same window from the Windows build, under Wine, when that build exists.
+windows_binary=build/windows/byteowl.exe
+if [ -f "$windows_binary" ]; then
+  env -u WRENFOLD_THEME -u WRENFOLD_ROUNDED -u WRENFOLD_RENDER_MODE -u WRENFOLD_NO_CACHE \
+    WINEDEBUG=-all /usr/lib/wine/wine64 "$windows_binary" --quiet \
+    --screenshot docs/screenshots/window-windows.png </dev/null >/dev/null
+  echo "docs/screenshots/window-windows.png"
+fi
