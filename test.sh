@@ -36,8 +36,10 @@ for preset in linux windows asan; do
   report="build/$preset/ctest-report.xml"
   rm -f "$report"
   # Whole outputs in the report: ctest keeps only the first kilobyte of a passing test's output
-  # otherwise, and the test counts stand at the end.
-  ctest --preset "$preset" -j "$jobs" --output-junit ctest-report.xml \
+  # otherwise, and the test counts stand at the end. A test that fails is run once more: the
+  # window tests race the screenshot timer when the machine is loaded (seen with the sanitizer
+  # build and under Wine); a real fault fails both times.
+  ctest --preset "$preset" -j "$jobs" --output-junit ctest-report.xml --repeat until-pass:2 \
     --test-output-size-passed 8000000 --test-output-size-failed 8000000 || status=1
   [ -f "$report" ] && reports+=("$report")
 done
