@@ -211,13 +211,18 @@ LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case WM_MOUSEMOVE:
       on_motion(window, id, lparam);
       return 0;
+    // The class asks for double clicks, which turn a quick second press into a DBLCLK message;
+    // X has no such thing and every press must arrive as a press.
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
       on_button(window, id, true, Button1, wparam, lparam);
       return 0;
     case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
       on_button(window, id, true, Button2, wparam, lparam);
       return 0;
     case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
       on_button(window, id, true, Button3, wparam, lparam);
       return 0;
     case WM_LBUTTONUP:

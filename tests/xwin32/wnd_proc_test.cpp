@@ -213,6 +213,28 @@ TEST_F(WndProc, MotionReportsSignedClientAndScreenCoordinates) {
   EXPECT_EQ(motion.is_hint, 0);
 }
 
+TEST_F(WndProc, TheSecondPressOfADoubleClickIsAPress) {
+  const struct {
+    UINT down, dblclk, up;
+    WPARAM mask;
+    unsigned int button;
+  } buttons[] = {{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, MK_LBUTTON, Button1},
+                 {WM_MBUTTONDOWN, WM_MBUTTONDBLCLK, WM_MBUTTONUP, MK_MBUTTON, Button2},
+                 {WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, WM_RBUTTONUP, MK_RBUTTON, Button3}};
+  for (const auto& b : buttons) {
+    send(b.down, b.mask, MAKELPARAM(10, 20));
+    send(b.up, 0, MAKELPARAM(10, 20));
+    send(b.dblclk, b.mask, MAKELPARAM(11, 21));
+    send(b.up, 0, MAKELPARAM(11, 21));
+    const auto events = take_events();
+    ASSERT_EQ(events.size(), 4u) << b.button;
+    EXPECT_EQ(events[2].type, ButtonPress) << b.button;
+    EXPECT_EQ(events[2].xbutton.button, b.button);
+    EXPECT_EQ(events[2].xbutton.x, 11);
+    EXPECT_EQ(events[3].type, ButtonRelease) << b.button;
+  }
+}
+
 TEST_F(WndProc, CaptureLastsUntilTheLastButtonIsReleased) {
   send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20));
   EXPECT_EQ(GetCapture(), hwnd);
@@ -240,14 +262,15 @@ TEST_F(WndProc, CaptureLastsUntilTheLastButtonIsReleased) {
   }
 }
 
-TEST_F(WndProc, MiddleButtonIsButtonTwoAndDoubleClicksPassThrough) {
+TEST_F(WndProc, MiddleButtonIsButtonTwo) {
   send(WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(1, 1));
   send(WM_MBUTTONUP, 0, MAKELPARAM(1, 1));
-  send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(1, 1));
   const auto events = take_events();
   ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].type, ButtonPress);
   EXPECT_EQ(events[0].xbutton.button, static_cast<unsigned>(Button2));
   EXPECT_EQ(events[1].type, ButtonRelease);
+  EXPECT_EQ(events[1].xbutton.button, static_cast<unsigned>(Button2));
 }
 
 TEST_F(WndProc, SizeMessagesResizeTheBufferAndReportOnlyRealChanges) {
