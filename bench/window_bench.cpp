@@ -10,6 +10,10 @@
 #include "toolkit/retained.hpp"
 
 #include <unistd.h>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +85,13 @@ int main() {
   // The window's actions echo every result; the report alone goes to the terminal.
   std::FILE* report = fdopen(dup(fileno(stdout)), "w");
   if (report == nullptr || std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
+#if defined(_WIN32)
+  // As the program's entry point does: without it every row is a write of its own under Wine.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  // The reopened stream may come back unbuffered, and Wine's C runtime then writes it a byte at
+  // a time; the echo to /dev/null is not what this measures.
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
 
   const Clock::time_point launch = Clock::now();
   if (!open_main_window()) return 1;

@@ -41,13 +41,12 @@ DWORD pen_style(const _XGC& gc) {
   return style;
 }
 
-// A cosmetic one-pixel pen for the initial line state, a geometric pen for everything else.
-UniquePen make_pen(const _XGC& gc, COLORREF colour) {
+// The initial line state draws with the context's DC pen; every other one needs a pen of its
+// own, null when GDI cannot make it.
+UniquePen wide_or_dashed_pen(const _XGC& gc, COLORREF colour) {
   const DWORD style = pen_style(gc);
+  if (gc.line_width <= 1 && style == (PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER)) return nullptr;
   const int width = gc.line_width < 1 ? 1 : gc.line_width;
-  if (gc.line_width <= 1 && style == (PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER)) {
-    return UniquePen(CreatePen(PS_SOLID, 1, colour));
-  }
   const LOGBRUSH brush{BS_SOLID, colour, 0};
   UniquePen pen(ExtCreatePen(PS_GEOMETRIC | style, static_cast<DWORD>(width), &brush, 0, nullptr));
   if (!pen) pen.reset(CreatePen(PS_SOLID, width, colour));
@@ -102,51 +101,57 @@ UniqueRegion clip_region(const _XGC& gc) {
 
 }  // namespace
 
+void rest_context(HDC hdc) {
+  SelectObject(hdc, GetStockObject(DC_PEN));
+  SelectObject(hdc, GetStockObject(DC_BRUSH));
+  SelectClipRgn(hdc, nullptr);
+  SetROP2(hdc, R2_COPYPEN);
+  SetBkMode(hdc, TRANSPARENT);
+  SetTextAlign(hdc, TA_BASELINE);
+}
+
 Applied::Applied(Applied&& other) noexcept
     : pen(std::move(other.pen)),
-      brush(std::move(other.brush)),
       region(std::move(other.region)),
-      old_pen(other.old_pen),
-      old_brush(other.old_brush),
-      old_font(other.old_font),
-      old_rop2(other.old_rop2),
+      outline_only(other.outline_only),
+      rop2(other.rop2),
       fill_rop(other.fill_rop),
+      foreground(other.foreground),
       hdc(std::exchange(other.hdc, nullptr)) {}
 
 Applied::~Applied() {
   if (!hdc) return;
-  SelectObject(hdc, old_pen);
-  SelectObject(hdc, old_brush);
-  if (old_font) SelectObject(hdc, old_font);
-  SelectClipRgn(hdc, nullptr);
-  SetROP2(hdc, old_rop2);
+  if (pen) SelectObject(hdc, GetStockObject(DC_PEN));
+  if (outline_only) SelectObject(hdc, GetStockObject(DC_BRUSH));
+  if (region) SelectClipRgn(hdc, nullptr);
+  if (rop2 != R2_COPYPEN) SetROP2(hdc, R2_COPYPEN);
 }
 
 Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, bool outline_only) {
   Applied applied;
   HDC hdc = drawable.hdc.get();
-  const COLORREF colour = to_colorref(gc.foreground);
-  applied.pen = make_pen(gc, colour);
-  if (!outline_only) applied.brush.reset(CreateSolidBrush(colour));
-
   applied.hdc = hdc;
-  // A stock pen stands in for one GDI could not make, so that undoing always has a pen back.
-  applied.old_pen = SelectObject(hdc, applied.pen ? applied.pen.get() : GetStockObject(BLACK_PEN));
-  applied.old_brush =
-      SelectObject(hdc, applied.brush ? applied.brush.get() : GetStockObject(NULL_BRUSH));
-  SetTextColor(hdc, colour);
+  applied.foreground = to_colorref(gc.foreground);
+  SetDCPenColor(hdc, applied.foreground);
+  SetDCBrushColor(hdc, applied.foreground);
+  SetTextColor(hdc, applied.foreground);
   SetBkColor(hdc, to_colorref(gc.background));
-  SetBkMode(hdc, TRANSPARENT);
+
+  applied.pen = wide_or_dashed_pen(gc, applied.foreground);
+  if (applied.pen) SelectObject(hdc, applied.pen.get());
+  applied.outline_only = outline_only;
+  if (outline_only) SelectObject(hdc, GetStockObject(NULL_BRUSH));
 
   const auto font = g_fonts.find(gc.font);
   if (font != g_fonts.end() && font->second.hfont) {
-    applied.old_font = SelectObject(hdc, font->second.hfont.get());
+    select_font(hdc, drawable.selected_font, font->second.hfont.get());
   }
 
   applied.region = clip_region(gc);
-  SelectClipRgn(hdc, applied.region.get());
+  if (applied.region) SelectClipRgn(hdc, applied.region.get());
   const RopEntry& rop = rop_for(gc.function);
-  applied.old_rop2 = SetROP2(hdc, rop.rop2);
+  applied.rop2 = rop.rop2;
+  if (rop.rop2 != R2_COPYPEN) SetROP2(hdc, rop.rop2);
   applied.fill_rop = rop.brush_rop;
   return applied;
 }

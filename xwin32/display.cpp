@@ -4,11 +4,13 @@
 
 namespace {
 
-// Registration fails harmlessly when the class survives from an earlier display.
+// Registration fails harmlessly when the class survives from an earlier display. Each window
+// has a context of its own, fetched once: under Wine a GetDC and ReleaseDC around every flush
+// cost more than copying a small widget.
 void register_window_class() {
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
-  window_class.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  window_class.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_OWNDC;
   window_class.lpfnWndProc = wnd_proc;
   window_class.hInstance = GetModuleHandleW(nullptr);
   window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
@@ -40,8 +42,12 @@ Display* XOpenDisplay(const char*) {
 int XCloseDisplay(Display*) {
   std::lock_guard lock(g_mu);
   // Windows first, while every record is still in place for the messages DestroyWindow sends.
-  for (auto& drawable : g_drawables) drawable->hwnd.reset();
+  for (auto& drawable : g_drawables) {
+    drawable->screen_dc = nullptr;
+    drawable->hwnd.reset();
+  }
   g_drawables.clear();
+  g_measuring = MeasuringDc{};
   g_fonts.clear();
   g_gcs.clear();
   g_open_display.reset();

@@ -20,16 +20,13 @@ std::vector<POINT> absolute_points(const XPoint* points, int n, int mode) {
   return result;
 }
 
-// The GC's foreground, which apply_gc made the context's text colour.
-COLORREF foreground(const Applied& applied) { return GetTextColor(applied.hdc); }
-
 }  // namespace
 
 extern "C" {
 
 int XDrawPoint(Display*, Drawable d, GC gc, int x, int y) {
   return draw_with_gc(d, gc, false, [&](const Applied& applied) {
-    SetPixelV(applied.hdc, x, y, foreground(applied));
+    SetPixelV(applied.hdc, x, y, applied.foreground);
   });
 }
 
@@ -47,7 +44,7 @@ int XDrawLine(Display*, Drawable d, GC gc, int x1, int y1, int x2, int y2) {
   return draw_with_gc(d, gc, false, [&](const Applied& applied) {
     MoveToEx(applied.hdc, x1, y1, nullptr);
     LineTo(applied.hdc, x2, y2);
-    SetPixelV(applied.hdc, x2, y2, foreground(applied));
+    SetPixelV(applied.hdc, x2, y2, applied.foreground);
   });
 }
 
@@ -56,7 +53,7 @@ int XDrawLines(Display*, Drawable d, GC gc, XPoint* points, int npoints, int mod
   const std::vector<POINT> path = absolute_points(points, npoints, mode);
   return draw_with_gc(d, gc, false, [&](const Applied& applied) {
     Polyline(applied.hdc, path.data(), npoints);
-    SetPixelV(applied.hdc, path.back().x, path.back().y, foreground(applied));
+    SetPixelV(applied.hdc, path.back().x, path.back().y, applied.foreground);
   });
 }
 

@@ -116,6 +116,23 @@ void measure(HFONT font, bool fixed, XFontStruct& info) {
 
 }  // namespace
 
+void select_font(HDC hdc, HFONT& selected, HFONT font) {
+  if (font == selected) return;
+  SelectObject(hdc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+  selected = font;
+}
+
+void deselect_font(HFONT font) {
+  for (const auto& drawable : g_drawables) {
+    if (drawable->hdc && drawable->selected_font == font) {
+      select_font(drawable->hdc.get(), drawable->selected_font, nullptr);
+    }
+  }
+  if (g_measuring.dc && g_measuring.selected_font == font) {
+    select_font(g_measuring.dc.get(), g_measuring.selected_font, nullptr);
+  }
+}
+
 extern "C" {
 
 // Every call makes a new GDI font and id, also for a name loaded before.
@@ -139,7 +156,10 @@ XFontStruct* XLoadQueryFont(Display*, const char* name) {
 int XFreeFont(Display*, XFontStruct* font_struct) {
   std::lock_guard lock(g_mu);
   if (!font_struct) return 0;
-  g_fonts.erase(font_struct->fid);
+  const auto font = g_fonts.find(font_struct->fid);
+  if (font == g_fonts.end()) return 1;
+  deselect_font(font->second.hfont.get());
+  g_fonts.erase(font);
   return 1;
 }
 

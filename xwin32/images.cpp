@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,16 @@ std::uint32_t source_pixel(const XImage& image, long long x, long long y) {
   std::uint32_t word;
   std::memcpy(&word, address, sizeof word);
   return word & 0xffffff;
+}
+
+// The part of a width x height area at (x, y) that lies inside the drawable.
+RECT area_inside(const DrawableImpl& drawable, int x, int y, unsigned width, unsigned height) {
+  const auto clamp = [](long long value, int limit) {
+    return static_cast<LONG>(std::clamp<long long>(value, 0, limit));
+  };
+  return RECT{clamp(x, drawable.width), clamp(y, drawable.height),
+              clamp(static_cast<long long>(x) + width, drawable.width),
+              clamp(static_cast<long long>(y) + height, drawable.height)};
 }
 
 bool has_clip(const _XGC* gc) { return gc && (gc->clip_mask != 0 || gc->has_clip_rects); }
@@ -120,6 +131,7 @@ int XPutImage(Display*, Drawable d, GC gc, XImage* image, int src_x, int src_y, 
         row[x] = source_pixel(*image, src_x + j, src_y + i);
       }
     }
+    mark_unpresented(*drawable, area_inside(*drawable, dest_x, dest_y, width, height));
     return 1;
   }
 

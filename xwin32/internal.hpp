@@ -24,11 +24,19 @@ struct DrawableImpl {
   bool is_window = false;
   bool is_root = false;
   UniqueWindow hwnd;
+  // The window's own context (its class has CS_OWNDC); it lives as long as hwnd does.
+  HDC screen_dc = nullptr;
   // Declared before hdc so that the context, which holds the bitmap selected, goes first.
   UniqueBitmap bitmap;
   UniqueDc hdc;
+  // The layer font selected into hdc, null while the context's own is. Fonts stay selected
+  // between calls: under Wine, selecting a font into a context costs more than drawing text.
+  HFONT selected_font = nullptr;
   // width x height words 0x00RRGGBB, row 0 at the top, stride exactly width.
   std::uint32_t* pixels = nullptr;
+  // What changed since the last present without GDI seeing it: direct pixel writes and new
+  // buffers. GDI's own drawing is collected in the context's bounds rectangle.
+  RECT unpresented{};
   int width = 0;
   int height = 0;
   int depth = 0;
@@ -83,6 +91,13 @@ extern Atom g_next_atom;
 extern Font g_next_font;
 extern std::map<int, UniqueHandle> g_children;
 
+// The context XTextWidth measures with, its last font still selected.
+struct MeasuringDc {
+  UniqueDc dc;
+  HFONT selected_font = nullptr;
+};
+extern MeasuringDc g_measuring;
+
 inline constexpr wchar_t kWindowClass[] = L"WrenfoldXWin32";
 
 // The record an id names, or null for 0 and ids beyond the slots.
@@ -93,29 +108,40 @@ bool make_dib(DrawableImpl& drawable, int width, int height);
 void resize_dib(DrawableImpl& drawable, int width, int height);
 // Fills the part of the rectangle that lies inside the buffer.
 void fill_pixels(DrawableImpl& drawable, int x, int y, int width, int height, std::uint32_t pixel);
-// Copies the whole buffer to the window's client area.
-void present(const DrawableImpl& drawable);
+// Records pixels changed behind GDI's back, so that the next present copies them.
+void mark_unpresented(DrawableImpl& drawable, const RECT& area);
+void mark_all_unpresented(DrawableImpl& drawable);
+// Copies to the window's client area the part of the buffer changed since the last present.
+void present(DrawableImpl& drawable);
 
 std::wstring widen(const char* text);
+
+// Selects font (null: a stock font) into hdc unless selected already names it.
+void select_font(HDC hdc, HFONT& selected, HFONT font);
+// Selects a stock font wherever font is selected, so that it can be deleted.
+void deselect_font(HFONT font);
 
 // GDI colours are 0x00BBGGRR.
 inline COLORREF to_colorref(unsigned long pixel) {
   return RGB((pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
 }
 
-// The GDI state selected into a drawable's context for one drawing call. Destroying it selects
-// the previous objects back, removes clipping and restores the raster mode; then the members
-// delete the pen, brush and region, which by that time are no longer selected.
+// Between drawing calls every context rests in one state: the DC pen and DC brush selected,
+// no clipping, R2_COPYPEN, transparent text drawn from its baseline. Solid one-pixel lines and
+// fills then need only a colour; GDI objects are made just for wide or dashed lines and clips.
+void rest_context(HDC hdc);
+
+// The GDI state of a GC set on a drawable's context for one drawing call. Destroying it brings
+// the context back to rest; then the members delete the pen and region, which by that time are
+// no longer selected. The GC's font stays selected (see DrawableImpl::selected_font).
 struct Applied {
-  UniquePen pen;
-  UniqueBrush brush;  // null when the stock null brush is selected
-  UniqueRegion region;
-  HGDIOBJ old_pen = nullptr;
-  HGDIOBJ old_brush = nullptr;
-  HGDIOBJ old_font = nullptr;
-  int old_rop2 = 0;
+  UniquePen pen;        // a wide or dashed line's pen, null while the DC pen draws
+  UniqueRegion region;  // null without clipping
+  bool outline_only = false;
+  int rop2 = R2_COPYPEN;
   // The PatBlt operation of the GC's raster function, for fills that SetROP2 does not reach.
   DWORD fill_rop = PATCOPY;
+  COLORREF foreground = 0;
   HDC hdc = nullptr;
 
   Applied() = default;

@@ -5,6 +5,8 @@ std::unique_ptr<_XDisplay> g_open_display;
 std::vector<std::unique_ptr<DrawableImpl>> g_drawables;
 std::vector<std::unique_ptr<_XGC>> g_gcs;
 std::map<Font, FontImpl> g_fonts;
+// After g_fonts, so that it goes first at exit, while the font it holds still exists.
+MeasuringDc g_measuring;
 std::map<std::string, Atom, std::less<>> g_atoms;
 std::map<Atom, std::string> g_atom_names;
 std::unordered_map<std::uint32_t, std::string> g_key_text;

@@ -13,7 +13,6 @@ std::wstring widen_bytes(const char* string, int count) {
 int draw_text(Drawable d, GC gc, int x, int y, const char* string, int length) {
   if (!string) return 0;
   return draw_with_gc(d, gc, false, [&](const Applied& applied) {
-    SetTextAlign(applied.hdc, TA_BASELINE);
     if (length <= 0) return;
     const std::wstring text = widen_bytes(string, length);
     TextOutW(applied.hdc, x, y, text.data(), static_cast<int>(text.size()));
@@ -31,12 +30,13 @@ int XTextWidth(XFontStruct* font_struct, const char* string, int count) {
   const auto font = g_fonts.find(font_struct->fid);
   if (font == g_fonts.end()) return count * font_struct->max_bounds.width;
 
+  if (!g_measuring.dc) g_measuring.dc.reset(CreateCompatibleDC(nullptr));
+  HDC dc = g_measuring.dc.get();
+  if (!dc) return 0;
+  select_font(dc, g_measuring.selected_font, font->second.hfont.get());
   const std::wstring text = widen_bytes(string, count);
-  UniqueDc dc(CreateCompatibleDC(nullptr));
-  HGDIOBJ previous = SelectObject(dc.get(), font->second.hfont.get());
   SIZE extent{};
-  GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(text.size()), &extent);
-  SelectObject(dc.get(), previous);
+  GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &extent);
   return extent.cx;
 }
 

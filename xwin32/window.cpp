@@ -42,6 +42,7 @@ Window XCreateSimpleWindow(Display*, Window, int x, int y, unsigned int width, u
   if (!record->hwnd) return 0;
 
   HWND hwnd = record->hwnd.get();
+  record->screen_dc = GetDC(hwnd);
   g_drawables.push_back(std::move(record));
   const Window id = g_drawables.size();
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(id));
@@ -55,6 +56,7 @@ int XMapWindow(Display*, Window w) {
   drawable->mapped = true;
   ShowWindow(drawable->hwnd.get(), SW_SHOW);
   UpdateWindow(drawable->hwnd.get());
+  mark_all_unpresented(*drawable);
   present(*drawable);
   return 1;
 }
@@ -73,6 +75,7 @@ int XDestroyWindow(Display*, Window w) {
   std::lock_guard lock(g_mu);
   DrawableImpl* drawable = find_drawable(w);
   if (!drawable) return 0;
+  drawable->screen_dc = nullptr;
   drawable->hwnd.reset();
   drawable->mapped = false;
   return 1;

@@ -167,7 +167,10 @@ TEST_F(Display_, MapStateFollowsMapUnmapAndDestroyWhileTheBufferStays) {
   {
     WindowDc screen(hwnd_of(w));
     EXPECT_EQ(GetPixel(screen.get(), 10, 10), RGB(0x12, 0x34, 0x56)) << "mapping shows the buffer";
-    std::fill_n(record(w).pixels, 240 * 70, 0x00ff00u);
+    GC green = XCreateGC(display, w, 0, nullptr);
+    XSetForeground(display, green, 0x00ff00);
+    XFillRectangle(display, w, green, 0, 0, 240, 70);
+    XFreeGC(display, green);
     EXPECT_EQ(GetPixel(screen.get(), 10, 10), RGB(0x12, 0x34, 0x56)) << "drawing alone shows nothing";
     XFlush(display);
     EXPECT_EQ(GetPixel(screen.get(), 10, 10), RGB(0x00, 0xff, 0x00)) << "flushing does";

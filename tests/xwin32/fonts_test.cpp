@@ -138,6 +138,50 @@ TEST_F(Fonts, FreeingRemovesTheFontAndUnknownIdsAreFine) {
   EXPECT_EQ(XFreeFont(display, nullptr), 0);
 }
 
+// Drawing and measuring leave a font selected for the next call; freeing it must still delete
+// it, and a different font must replace it.
+TEST_F(Fonts, FontsLeftSelectedByDrawingAndMeasuringAreReplacedAndDeleted) {
+  XFontStruct* small = XLoadQueryFont(display, "-misc-fixed-medium-r-normal--13-*");
+  XFontStruct* large = XLoadQueryFont(display, "-misc-fixed-medium-r-normal--26-*");
+  const int small_width = XTextWidth(small, "MMMM", 4);
+  const int large_width = XTextWidth(large, "MMMM", 4);
+  EXPECT_GT(large_width, small_width);
+  EXPECT_EQ(XTextWidth(small, "MMMM", 4), small_width) << "measured again with the small font";
+
+  const Pixmap pixmap = XCreatePixmap(display, 1, 100, 40, 32);
+  GC gc = XCreateGC(display, pixmap, 0, nullptr);
+  auto inked_columns = [&](XFontStruct* font) {
+    XSetForeground(display, gc, 0xffffff);
+    XFillRectangle(display, pixmap, gc, 0, 0, 100, 40);
+    XSetForeground(display, gc, 0);
+    XSetFont(display, gc, font->fid);
+    XDrawString(display, pixmap, gc, 0, 30, "MMMM", 4);
+    XImage* image = XGetImage(display, pixmap, 0, 0, 100, 40, AllPlanes, ZPixmap);
+    int rightmost = -1;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        if (XGetPixel(image, x, y) != 0xffffff && x > rightmost) rightmost = x;
+      }
+    }
+    XDestroyImage(image);
+    return rightmost + 1;
+  };
+  const int small_ink = inked_columns(small);
+  EXPECT_GT(inked_columns(large), small_ink);
+  EXPECT_EQ(inked_columns(small), small_ink) << "drawn again with the small font";
+
+  const HFONT small_handle = g_fonts.at(small->fid).hfont.get();
+  const HFONT large_handle = g_fonts.at(large->fid).hfont.get();
+  XTextWidth(large, "M", 1);
+  inked_columns(large);
+  XFreeFont(display, large);
+  XFreeFont(display, small);
+  EXPECT_EQ(GetObjectType(large_handle), 0u) << "the font selected last is deleted";
+  EXPECT_EQ(GetObjectType(small_handle), 0u);
+  XFreeGC(display, gc);
+  XFreePixmap(display, pixmap);
+}
+
 TEST_F(Fonts, TextWidthMeasuresRegisteredFontsAndEstimatesOthers) {
   XFontStruct* font = XLoadQueryFont(display, "fixed");
   const int one = XTextWidth(font, "M", 1);
