@@ -188,11 +188,27 @@ def cover_and_uncover(run):
     x.sync()
 
 
+# The screenshot is taken about 2.3 s after start; a cover gone later than this may still be on
+# the screen then, or the repaint not yet done, which says nothing about the program.
+LATEST_UNCOVER = 1.5
+
+
 def expose_repaints(reference):
     def check(binary, server):
         for mode in ("retained", "immediate", "dirty"):
-            status, _, png, _ = shoot(binary, server, env={"WRENFOLD_RENDER_MODE": mode},
-                                      before_exit=cover_and_uncover)
+            for _ in range(3):
+                uncovered = []
+
+                def cover(run):
+                    cover_and_uncover(run)
+                    uncovered.append(time.monotonic() - run.started)
+                status, _, png, _ = shoot(binary, server, env={"WRENFOLD_RENDER_MODE": mode},
+                                          before_exit=cover)
+                if uncovered[0] < LATEST_UNCOVER:
+                    break
+            else:
+                raise AssertionError(f"{mode}: three runs were too slow to uncover the window "
+                                     f"{LATEST_UNCOVER} s after start")
             expect(status == 0, f"{mode}: status {status}")
             expect(png.rows == reference[0].rows, f"{mode}: the uncovered window differs")
     return check
