@@ -43,11 +43,17 @@ std::size_t read_full(std::FILE* in, std::uint8_t* buf, std::size_t want) {
   return got;
 }
 
-void emit(Result& r, std::FILE* stream, const char* text, std::size_t len) {
-  if (stream != nullptr)
-    std::fwrite(text, 1, len, stream);
-  else
+// Appends to the result, or writes to the stream; false once the stream has failed, with the
+// reason in write_errno.
+bool emit(Result& r, std::FILE* stream, const char* text, std::size_t len, int& write_errno) {
+  if (stream == nullptr) {
     r.out.append(text, len);
+    return true;
+  }
+  std::fwrite(text, 1, len, stream);
+  if (!std::ferror(stream)) return true;
+  write_errno = errno != 0 ? errno : EIO;
+  return false;
 }
 
 }  // namespace
@@ -62,8 +68,9 @@ int dump_result(std::FILE* in, Result& r, std::int32_t offset, std::int32_t coun
     return 1;
   }
   // Text already collected must reach the stream before the rows do.
+  int write_errno = 0;
   if (stream != nullptr && !r.out.empty()) {
-    std::fwrite(r.out.data(), 1, r.out.size(), stream);
+    emit(r, stream, r.out.data(), r.out.size(), write_errno);
     r.out.clear();
   }
 
@@ -74,7 +81,8 @@ int dump_result(std::FILE* in, Result& r, std::int32_t offset, std::int32_t coun
   RunScan runs;
   int read_errno = 0;
 
-  while (!limited || budget > 0) {
+  // A failed output ends the dump: the rest could only be read to be lost.
+  while (write_errno == 0 && (!limited || budget > 0)) {
     std::size_t want = buf.block;
     if (limited && budget < want) want = static_cast<std::size_t>(budget);
     errno = 0;
@@ -84,12 +92,18 @@ int dump_result(std::FILE* in, Result& r, std::int32_t offset, std::int32_t coun
     const std::span<const std::uint8_t> bytes(buf.in.get(), got);
     scan_runs(runs, bytes, base + consumed);
     char* end = format_rows(buf.text.get(), bytes.data(), got, base + consumed, width);
-    emit(r, stream, buf.text.get(), static_cast<std::size_t>(end - buf.text.get()));
+    if (!emit(r, stream, buf.text.get(), static_cast<std::size_t>(end - buf.text.get()),
+              write_errno))
+      break;
     consumed += got;
     if (limited) budget -= got;
     if (got < want) break;
   }
   finish_runs(runs);
+  if (write_errno != 0) {
+    r.err.push_back(fmt("byteowl: write error: %s", std::strerror(write_errno)));
+    return 1;
+  }
 
   if (runs.best_len >= 4 && (flags & kDumpColour) != 0)
     r.out += fmt("\x1b[32mprintable runs: %zu, longest %zu bytes at offset 0x%llx\n\x1b[0m",

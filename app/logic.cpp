@@ -20,5 +20,5 @@ int logic_command(const std::vector<std::string>& words) {
     return 2;
   }
   print_result(r);
-  return r.rc;
+  return output_status(r);
 }

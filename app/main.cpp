@@ -59,5 +59,5 @@ int main(int argc, char** argv) {
 
   Result r = logic_run(g_opts.rest, stdout);
   print_result(r);
-  return r.rc;
+  return output_status(r);
 }

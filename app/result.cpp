@@ -1,8 +1,10 @@
 #include "app/result.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 std::string fmt(const char* format, ...) {
   char buffer[8192];
@@ -22,4 +24,13 @@ void print_result(const Result& r) {
     std::fputc('\n', stderr);
   }
   std::fflush(stderr);
+}
+
+// A full disk or a broken pipe must not end a dump with status 0. A run that failed has its
+// own message already, the write failure among them when the dump itself met it.
+int output_status(const Result& r) {
+  if (r.rc != 0 || !std::ferror(stdout)) return r.rc;
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "byteowl: write error: %s\n", std::strerror(error));
+  return 1;
 }

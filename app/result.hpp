@@ -14,3 +14,7 @@ struct Result {
 
 // Standard output first (raw bytes), then each error line, flushing both.
 void print_result(const Result& r);
+
+// The exit status after print_result: r.rc, unless standard output failed while the run
+// succeeded; then the failure goes to standard error and the status is 1.
+int output_status(const Result& r);

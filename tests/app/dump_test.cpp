@@ -305,3 +305,23 @@ TEST(Dump, StreamGetsTheRowsAndResultKeepsTheSummary) {
   EXPECT_EQ(streamed, "earlier text\n" + reference_rows(data, 0, 16));
   EXPECT_EQ(r.out, reference_summary(reference_runs(data, 0)));
 }
+
+TEST(Dump, AStreamThatRefusesWritesEndsTheDumpWithAWriteError) {
+  const std::vector<std::uint8_t> data = mixed_bytes(300000, 3);
+  TempFile in = file_with(data);
+  // The null device opened for reading refuses every write.
+#if defined(_WIN32)
+  TempFile refusing(std::fopen("NUL", "rb"));
+#else
+  TempFile refusing(std::fopen("/dev/null", "rb"));
+#endif
+  ASSERT_NE(refusing, nullptr);
+  Result r;
+  EXPECT_EQ(dump_result(in.get(), r, 0, -1, 16, 0, refusing.get()), 1);
+  const std::string prefix = "byteowl: write error: ";
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_EQ(r.err[0].substr(0, prefix.size()), prefix);
+  EXPECT_GT(r.err[0].size(), prefix.size()) << "the C library's reason follows";
+  EXPECT_EQ(r.out, "") << "no summary after the output failed";
+  EXPECT_LT(std::ftell(in.get()), 300000L) << "reading stops at the failure";
+}

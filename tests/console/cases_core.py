@@ -62,6 +62,7 @@ UNKNOWN_LOGIC = "byteowl: unknown logic command\n"
 LOGGING_REFUSED = ("byteowl: error: --logging not supported by this app: one-shot analysis of "
                    "user-supplied input; no time series\n")
 NO_SUCH_FILE = "byteowl: No such file or directory\n"
+WRITE_ERROR = "byteowl: write error: No space left on device\n"
 
 
 def ex(name, args, **kw):
@@ -123,6 +124,15 @@ CASES = [
     Case(name="a directory is a read error", args=["d"], setup=lambda wd: __import__("os").mkdir(wd + "/d"),
          stdout=NO_RUNS, stderr="byteowl: Is a directory\n", rc=1,
          windows={"stdout": b"", "stderr": b"byteowl: Permission denied\n"}),
+    # A full disk: the rows are lost, so the run must not end as a success.
+    ex("a full disk is a write error", ["ex.bin"], stdout_to="/dev/full",
+       stderr=WRITE_ERROR, rc=1),
+    Case(name="a full disk ends a long dump with one message", args=["big.bin"], files={"big.bin": bytes(range(256)) * 1024},
+         stdout_to="/dev/full", stderr=WRITE_ERROR, rc=1),
+    ex("a full disk fails the example dump", ["--logic", "mock"], stdout_to="/dev/full",
+       stderr=WRITE_ERROR, rc=1),
+    ex("a full disk fails a logic run", ["--logic", "run", "ex.bin"], stdout_to="/dev/full",
+       stderr=WRITE_ERROR, rc=1),
     # On Windows the layer's display always opens; the window suite covers that start.
     Case(name="a display with no arguments tries the window", args=[], env={"DISPLAY": ":999"},
          stderr="byteowl: cannot open display\n", rc=1, platforms=("linux",)),

@@ -17,6 +17,8 @@ class Case:
     # Files created in the case's own working directory before the run: name -> bytes.
     files: dict = field(default_factory=dict)
     stdin: Optional[bytes] = None
+    # Standard output goes to this file (such as /dev/full) instead of being captured.
+    stdout_to: Optional[str] = None
     # Per-platform replacements of stdout, stderr or rc, for the few places the systems differ.
     linux: dict = field(default_factory=dict)
     windows: dict = field(default_factory=dict)

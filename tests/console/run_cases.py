@@ -67,9 +67,16 @@ def run_case(case, binary, wine):
         if case.setup:
             case.setup(workdir)
         command = ([WINE, binary] if wine else [binary]) + case.args
-        proc = subprocess.run(command, cwd=workdir, env=environment(case, wine),
-                              input=case.stdin if case.stdin is not None else b"",
-                              capture_output=True, timeout=120)
+        sink = open(case.stdout_to, "wb") if case.stdout_to else subprocess.PIPE
+        try:
+            proc = subprocess.run(command, cwd=workdir, env=environment(case, wine),
+                                  input=case.stdin if case.stdin is not None else b"",
+                                  stdout=sink, stderr=subprocess.PIPE, timeout=120)
+        finally:
+            if case.stdout_to:
+                sink.close()
+        if proc.stdout is None:
+            proc.stdout = b""
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
     problems = []
