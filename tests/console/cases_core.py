@@ -124,6 +124,10 @@ CASES = [
     Case(name="a directory is a read error", args=["d"], setup=lambda wd: __import__("os").mkdir(wd + "/d"),
          stdout=NO_RUNS, stderr="byteowl: Is a directory\n", rc=1,
          windows={"stdout": b"", "stderr": b"byteowl: Permission denied\n"}),
+    # Names are UTF-8 on both systems (Wine reads the command line in the locale's encoding).
+    Case(name="a file name outside ASCII", args=["d\u00e9j\u00e0 \u65e5\u672c.bin"],
+         files={"d\u00e9j\u00e0 \u65e5\u672c.bin": EXAMPLE}, env={"LC_ALL": "C.UTF-8"},
+         stdout=EXAMPLE_DUMP),
     # A full disk: the rows are lost, so the run must not end as a success.
     ex("a full disk is a write error", ["ex.bin"], stdout_to="/dev/full",
        stderr=WRITE_ERROR, rc=1),
