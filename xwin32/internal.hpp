@@ -30,7 +30,7 @@ struct DrawableImpl {
   UniqueBitmap bitmap;
   UniqueDc hdc;
   // The layer font selected into hdc, null while the context's own is. Fonts stay selected
-  // between calls: under Wine, selecting a font into a context costs more than drawing text.
+  // between calls: under Wine every selection looks up X resources anew, several microseconds.
   HFONT selected_font = nullptr;
   // width x height words 0x00RRGGBB, row 0 at the top, stride exactly width.
   std::uint32_t* pixels = nullptr;
