@@ -162,6 +162,15 @@ bool entry_key(GtkEntry& entry, const TextMetrics& metrics, KeySym keysym, const
   return true;
 }
 
+bool entry_paste(GtkEntry& entry, const TextMetrics& metrics, std::string_view value) {
+  if (!entry.has_focus || !entry.sensitive || !entry.editable) return false;
+  clamp_positions(entry);
+  if (has_selection(entry)) delete_selection(entry);
+  entry.cursor = insert_typed(entry.text, entry.cursor, accepted(entry, value), entry.max_length);
+  finish_edit(entry, metrics);
+  return true;
+}
+
 void entry_set_text(GtkEntry& entry, const TextMetrics& metrics, std::string_view value) {
   std::string kept = accepted(entry, value);
   if (entry.max_length > 0 && kept.size() > std::size_t(entry.max_length))

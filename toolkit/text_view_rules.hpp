@@ -24,5 +24,8 @@ const std::vector<DisplayLine>& text_view_lines(const GtkTextView& view,
 
 void text_view_ensure_cursor_visible(GtkTextView& view, const TextMetrics& metrics);
 bool text_view_press(GtkTextView& view, const TextMetrics& metrics, int x, int y, int button);
+// While a drag selection goes on, the caret follows the pointer. Past the top or bottom row it
+// goes one row beyond, so each motion there scrolls by one row.
+bool text_view_motion(GtkTextView& view, const TextMetrics& metrics, int x, int y);
 bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
                    const char* text);
