@@ -13,9 +13,10 @@ usage: window_clipboard.py [--wine] BINARY [CLIPBOARD_TOOL]
 import os
 import subprocess
 import sys
+import threading
 import time
 
-from Xlib import X, display as xdisplay
+from Xlib import X, display as xdisplay, protocol
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xharness as h  # noqa: E402
@@ -26,6 +27,9 @@ import window_interaction as wi  # noqa: E402
 VIEW_ROWS = (260, 277)
 VIEW_LEFT = 22
 VIEW_RIGHT = 735
+
+# Seconds an owner takes to answer, longer than the window waits.
+LATE = 3.5
 
 # Set by main under Wine: the Windows program that sets and reads the Win32 clipboard.
 TOOL = None
@@ -180,26 +184,85 @@ def another_owner_takes_over(s):
     dump_of(s, "data.bin")
 
 
-def silent_owner_does_not_stop_the_window(s):
-    """An owner that never answers: the window goes on taking keys, and a later paste from an
-    owner that answers works."""
-    x = xdisplay.Display(s.app.server.name)
+class Owner:
+    """Another X client owning CLIPBOARD that answers only the targets it is given, each
+    after a delay; with no targets it never answers."""
+
+    def __init__(self, server, answers, delay=0.0):
+        self.answers = answers  # target name -> bytes
+        self.delay = delay
+        self.x = xdisplay.Display(server.name)
+        self.window = self.x.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        self.window.set_selection_owner(self.x.intern_atom("CLIPBOARD"), X.CurrentTime)
+        self.x.sync()
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while not self.stop.is_set():
+            if not self.x.pending_events():
+                time.sleep(0.02)
+                continue
+            event = self.x.next_event()
+            if event.type != X.SelectionRequest:
+                continue
+            target = self.x.get_atom_name(event.target)
+            if not self.answers:
+                continue
+            time.sleep(self.delay)
+            property_ = X.NONE
+            if target in self.answers:
+                property_ = event.property
+                event.requestor.change_property(property_, event.target, 8, self.answers[target])
+            reply = protocol.event.SelectionNotify(
+                time=event.time, requestor=event.requestor, selection=event.selection,
+                target=event.target, property=property_)
+            event.requestor.send_event(reply, event_mask=0)
+            self.x.flush()
+
+    def close(self):
+        self.stop.set()
+        self.thread.join(10)
+        self.x.close()
+
+
+def with_owner(s, answers, delay, action):
+    owner = Owner(s.app.server, answers, delay)
     try:
-        owner = x.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
-        clipboard = x.intern_atom("CLIPBOARD")
-        owner.set_selection_owner(clipboard, X.CurrentTime)
-        x.sync()
+        action()
+    finally:
+        owner.close()
+
+
+def silent_owner_does_not_stop_the_window(s):
+    """An owner that never answers: the window goes on taking keys meanwhile."""
+    def action():
         empty_file_entry(s)
         s.app.key("ctrl+v")
         s.app.type("data.bin")
         dump_of(s, "data.bin")
-    finally:
-        x.close()
-    time.sleep(3.5)  # past the window's wait for the silent owner
-    clipboard_set(b"example.bin")
-    empty_file_entry(s)
-    s.app.key("ctrl+v")
-    dump_of(s, "example.bin")
+    with_owner(s, {}, 0.0, action)
+
+
+def late_answer_is_dropped(s):
+    """An answer that comes after the window gave up waiting pastes nothing."""
+    def action():
+        empty_file_entry(s)
+        s.app.key("ctrl+v")
+        time.sleep(LATE + 1.0)  # the answer has come meanwhile
+        s.app.type("data.bin")
+        dump_of(s, "data.bin")
+    with_owner(s, {"UTF8_STRING": b"late", "STRING": b"late"}, LATE, action)
+
+
+def string_only_owner_is_asked_again(s):
+    """An owner that refuses UTF-8 is asked for STRING, ISO 8859-1 text."""
+    def action():
+        empty_file_entry(s)
+        s.app.key("ctrl+v")
+        dump_of(s, "data.bin")
+    with_owner(s, {"STRING": b"dat\xe9a.bin"}, 0.0, action)
 
 
 STEPS = [
@@ -219,6 +282,8 @@ LINUX_STEPS = [
     ("CLIPBOARD answers TARGETS, STRING and UTF8_STRING", answers_targets_and_string),
     ("an owner that never answers does not stop the window",
      silent_owner_does_not_stop_the_window),
+    ("an answer after the wait pastes nothing", late_answer_is_dropped),
+    ("an owner without UTF-8 is asked for STRING", string_only_owner_is_asked_again),
 ]
 
 
@@ -244,7 +309,7 @@ def main():
             for name, step in STEPS[5:]:
                 checks.run(name, step, session)
             for name, step in LINUX_STEPS[1:]:
-                checks.run_unless(h.linux_only("the silent owner is an X client"), name, step,
+                checks.run_unless(h.linux_only("the other owner is an X client"), name, step,
                                   session)
             checks.run("the close request ends the program with status 0",
                        wi.close_request_ends_with_0, session)
