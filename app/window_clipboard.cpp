@@ -7,6 +7,7 @@
 #include "toolkit/widget_metrics.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace {
@@ -14,8 +15,6 @@ namespace {
 Selections g_selections;
 // The widget a primary press last went to: Ctrl+C copies its selection.
 const WidgetHead* g_selection_source = nullptr;
-// The entry the paste in flight goes to.
-GtkEntry* g_paste_target = nullptr;
 
 constexpr KeySym kKeyInsert = 0xFF63;
 
@@ -35,8 +34,8 @@ std::string selected_text() {
 }
 
 void paste_into(GtkEntry* entry, SelectionName name, Time time) {
-  g_paste_target = entry;
-  selection_ask(g_selections, name, time);
+  if (const std::optional<std::string> text = selection_paste(g_selections, name, time))
+    entry->paste(*text);
 }
 
 // The middle button gives the entry the keys, as a primary press would, and puts the caret
@@ -96,10 +95,9 @@ bool clipboard_event(const XEvent& event) {
     case SelectionClear:
       selection_lost(g_selections, event.xselectionclear);
       return false;
-    case SelectionNotify: {
-      const std::optional<std::string> text = selection_receive(g_selections, event.xselection);
-      return text && g_paste_target != nullptr && g_paste_target->paste(*text);
-    }
+    case SelectionNotify:
+      selection_drop_answer(g_selections, event.xselection);
+      return false;
     default:
       return false;
   }

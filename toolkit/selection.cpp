@@ -3,6 +3,7 @@
 #include "toolkit/selection_text.hpp"
 
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -55,6 +56,38 @@ void convert(Selections& s, Atom target) {
   XConvertSelection(s.display, s.pending.selection, target, s.atoms.incoming, s.window,
                     s.pending.time);
   XFlush(s.display);
+}
+
+bool answers_pending(const Selections& s, const XSelectionEvent& answer) {
+  const PendingPaste& pending = s.pending;
+  return pending.active && answer.requestor == s.window &&
+         answer.selection == pending.selection && answer.target == pending.target &&
+         answer.time == pending.time;
+}
+
+// The text of an answer to the paste in flight: nothing after a refusal (which asks again
+// for STRING once), or for data that is no text.
+std::optional<std::string> receive(Selections& s, const XSelectionEvent& answer) {
+  if (answer.property == None) {
+    if (s.pending.target == s.atoms.utf8_string)
+      convert(s, s.atoms.string);
+    else
+      s.pending.active = false;
+    return std::nullopt;
+  }
+  s.pending.active = false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(s.display, s.window, answer.property, 0, kPasteUnits, True,
+                                        AnyPropertyType, &type, &format, &count, &after, &data);
+  std::optional<std::string> text;
+  if (status == Success && data != nullptr && format == 8 &&
+      (type == s.atoms.utf8_string || type == s.atoms.string))
+    text = std::string(reinterpret_cast<const char*>(data), count);
+  if (data != nullptr) XFree(data);
+  return text;
 }
 
 }  // namespace
@@ -110,42 +143,34 @@ void selection_lost(Selections& s, const XSelectionClearEvent& clear) {
   owned->text.clear();
 }
 
-void selection_ask(Selections& s, SelectionName name, Time time) {
+std::optional<std::string> selection_paste(Selections& s, SelectionName name, Time time) {
   s.pending.active = true;
   s.pending.selection = atom_of(s, name);
   s.pending.time = time;
-  s.pending.deadline = std::chrono::steady_clock::now() + kPasteTimeout;
   convert(s, s.atoms.utf8_string);
+  // Only the answer and requests to us are taken from the queue; every other event waits in
+  // its place. Polling, since neither build offers a wait for one kind of event with a limit.
+  const auto deadline = std::chrono::steady_clock::now() + kPasteTimeout;
+  XEvent event;
+  while (s.pending.active && std::chrono::steady_clock::now() < deadline) {
+    if (XCheckTypedEvent(s.display, SelectionRequest, &event)) {
+      selection_answer(s, event.xselectionrequest);
+    } else if (XCheckTypedEvent(s.display, SelectionNotify, &event)) {
+      if (!answers_pending(s, event.xselection)) {
+        selection_drop_answer(s, event.xselection);
+        continue;
+      }
+      std::optional<std::string> text = receive(s, event.xselection);
+      if (text) return text;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  s.pending.active = false;
+  return std::nullopt;
 }
 
-std::optional<std::string> selection_receive(Selections& s, const XSelectionEvent& answer) {
-  PendingPaste& pending = s.pending;
-  if (!pending.active || answer.requestor != s.window || answer.selection != pending.selection ||
-      answer.target != pending.target)
-    return std::nullopt;
-  if (std::chrono::steady_clock::now() > pending.deadline) {
-    pending.active = false;
-    if (answer.property != None) XDeleteProperty(s.display, s.window, answer.property);
-    return std::nullopt;
-  }
-  if (answer.property == None) {
-    if (pending.target == s.atoms.utf8_string)
-      convert(s, s.atoms.string);
-    else
-      pending.active = false;
-    return std::nullopt;
-  }
-  pending.active = false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(s.display, s.window, answer.property, 0, kPasteUnits, True,
-                                        AnyPropertyType, &type, &format, &count, &after, &data);
-  std::optional<std::string> text;
-  if (status == Success && data != nullptr && format == 8 &&
-      (type == s.atoms.utf8_string || type == s.atoms.string))
-    text = std::string(reinterpret_cast<const char*>(data), count);
-  if (data != nullptr) XFree(data);
-  return text;
+void selection_drop_answer(Selections& s, const XSelectionEvent& answer) {
+  if (answer.requestor == s.window && answer.property == s.atoms.incoming)
+    XDeleteProperty(s.display, s.window, answer.property);
 }

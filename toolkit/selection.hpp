@@ -1,8 +1,10 @@
 #pragma once
 // The window's side of the selections other clients share text through: PRIMARY (the last
 // text selected) and CLIPBOARD (the last text copied). The window owns a selection while it
-// offers text there and answers other clients' requests for it; to paste it asks the owner,
-// whose answer arrives later as an event, so a slow or silent owner never stops the window.
+// offers text there and answers other clients' requests for it. To paste it asks the owner and
+// waits a moment for the answer, answering requests for its own selections meanwhile: keys
+// typed after the paste key stay queued behind it, and an owner that never answers holds the
+// window no longer than the wait.
 #include "platform/xlib.hpp"
 
 #include <chrono>
@@ -28,16 +30,16 @@ struct OwnedSelection {
   std::string text;
 };
 
-// The one paste in flight. An answer after the deadline, or to an earlier request, is dropped.
+// The one paste in flight. Only the answer to it counts: one after the wait, or to an earlier
+// request, is dropped.
 struct PendingPaste {
   bool active = false;
   Atom selection = 0;
   Atom target = 0;
-  Time time = 0;  // the time stamp of the event that asked for the paste
-  std::chrono::steady_clock::time_point deadline{};
+  Time time = 0;  // the time stamp of the event that asked for the paste; answers repeat it
 };
 
-inline constexpr std::chrono::milliseconds kPasteTimeout{3000};
+inline constexpr std::chrono::milliseconds kPasteTimeout{2000};
 
 struct Selections {
   Display* display = nullptr;
@@ -61,9 +63,11 @@ void selection_answer(Selections& selections, const XSelectionRequestEvent& requ
 // Another client took the selection.
 void selection_lost(Selections& selections, const XSelectionClearEvent& clear);
 
-// Asks the owner for the selection's text as UTF-8.
-void selection_ask(Selections& selections, SelectionName name, Time time);
+// The selection's text from its owner, asked for as UTF-8 and, from an owner that refuses
+// that, as STRING; nothing when there is no owner, it refuses both, or it does not answer in
+// time.
+std::optional<std::string> selection_paste(Selections& selections, SelectionName name,
+                                           Time time);
 
-// The text the answer brought, when it answers the paste in flight in time; an owner that
-// refuses UTF-8 is asked once more for STRING.
-std::optional<std::string> selection_receive(Selections& selections, const XSelectionEvent& answer);
+// An answer that came after its paste gave up: its data is dropped.
+void selection_drop_answer(Selections& selections, const XSelectionEvent& answer);

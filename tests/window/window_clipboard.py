@@ -29,7 +29,7 @@ VIEW_LEFT = 22
 VIEW_RIGHT = 735
 
 # Seconds an owner takes to answer, longer than the window waits.
-LATE = 3.5
+LATE = 2.5
 
 # Set by main under Wine: the Windows program that sets and reads the Win32 clipboard.
 TOOL = None
@@ -236,7 +236,8 @@ def with_owner(s, answers, delay, action):
 
 
 def silent_owner_does_not_stop_the_window(s):
-    """An owner that never answers: the window goes on taking keys meanwhile."""
+    """An owner that never answers: the window waits a moment, then takes the keys typed
+    meanwhile."""
     def action():
         empty_file_entry(s)
         s.app.key("ctrl+v")
@@ -246,7 +247,7 @@ def silent_owner_does_not_stop_the_window(s):
 
 
 def late_answer_is_dropped(s):
-    """An answer that comes after the window gave up waiting pastes nothing."""
+    """An answer that comes after the window gave up waiting pastes nothing, then or later."""
     def action():
         empty_file_entry(s)
         s.app.key("ctrl+v")
@@ -280,7 +281,7 @@ STEPS = [
 
 LINUX_STEPS = [
     ("CLIPBOARD answers TARGETS, STRING and UTF8_STRING", answers_targets_and_string),
-    ("an owner that never answers does not stop the window",
+    ("an owner that never answers holds the window only for a moment",
      silent_owner_does_not_stop_the_window),
     ("an answer after the wait pastes nothing", late_answer_is_dropped),
     ("an owner without UTF-8 is asked for STRING", string_only_owner_is_asked_again),
