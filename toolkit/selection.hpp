@@ -52,8 +52,9 @@ struct Selections {
 
 void selections_bind(Selections& selections, Display* display, Window window);
 
-// Takes the selection with this text, the event's time stamp as the moment; false, owning
-// nothing, when the text is empty or the server gave the selection to a later claim.
+// Takes the selection with this text, the event's time stamp as the moment. False for an empty
+// text, which leaves what the window offers as it was, and when the server gave the selection
+// to a later claim, which leaves the window offering nothing there.
 bool selection_offer(Selections& selections, SelectionName name, std::string text, Time time);
 
 // Answers another client's (or our own) request: TARGETS, UTF8_STRING and STRING while we own

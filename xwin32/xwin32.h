@@ -885,8 +885,9 @@ Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return);
 Status XSendEvent(Display* display, Window w, Bool propagate, long event_mask,
                   XEvent* event_send);
 
-// Window properties, kept by the layer. Format 32 data is an array of 32-bit longs; the
-// result of XGetWindowProperty is released with XFree and always ends in an extra zero byte.
+// Window properties, kept by the layer. Format 32 data is an array of 32-bit longs. The data
+// XGetWindowProperty returns (none for a missing property) is released with XFree and ends in
+// an extra zero byte.
 int XChangeProperty(Display* display, Window w, Atom property, Atom type, int format, int mode,
                     const unsigned char* data, int nelements);
 int XGetWindowProperty(Display* display, Window w, Atom property, long long_offset,
