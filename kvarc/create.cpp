@@ -121,7 +121,8 @@ public:
     h.original = before.status.size;
     h.member_bytes = h.original ? member_bytes : 0;
     pool_.then([this, entry] { start(*entry); });
-    const std::uint64_t read = compress_file(*in, entry);
+    std::uint64_t read = 0;
+    const std::string failure = compress_file(*in, entry, read);
     if (read != h.original) {
       // A file that shrank is stored as read. The header is written by finish(), later, on this
       // thread like every commit.
@@ -132,9 +133,11 @@ public:
       }
     }
     const fs::Status after = in->snapshot().status;
-    if (read < before.status.size || after.size != before.status.size ||
-        after.mtime_seconds != before.status.mtime_seconds ||
-        after.mtime_nanoseconds != before.status.mtime_nanoseconds)
+    if (!failure.empty())
+      found_.left_out(failure + ", only the first " + std::to_string(read) + " bytes stored");
+    else if (read < before.status.size || after.size != before.status.size ||
+             after.mtime_seconds != before.status.mtime_seconds ||
+             after.mtime_nanoseconds != before.status.mtime_nanoseconds)
       found_.left_out(source.disk_path + ": file changed while being read, stored as read");
     pool_.then([this, entry] { finish(entry); });
   }
@@ -171,11 +174,11 @@ private:
   }
 
   // Reads the file in member-sized chunks on this thread, up to the size the entry holds; the
-  // workers compress them. The bytes read, fewer when the file shrank or could not be read to
-  // its end (named here).
-  std::uint64_t compress_file(source::Input& in, const std::shared_ptr<PendingEntry>& entry) {
+  // workers compress them. `done` counts the bytes read, fewer when the file shrank. Returns
+  // why reading failed, or nothing; what was read before stays submitted. Only the read's own
+  // failure is caught: one of the archive's, rethrown by submit(), ends the create.
+  std::string compress_file(source::Input& in, const std::shared_ptr<PendingEntry>& entry, std::uint64_t& done) {
     const int level = entry->header.level;
-    std::uint64_t done = 0;
     while (done < entry->header.original) {
       const std::uint64_t want = std::min<std::uint64_t>(entry->header.member_bytes,
                                                          entry->header.original - done);
@@ -183,10 +186,9 @@ private:
       try {
         chunk.resize(in.read(chunk));
       } catch (const Error& e) {
-        found_.left_out(std::string(e.what()) + ", only the first " + std::to_string(done) + " bytes stored");
-        return done;
+        return e.what();
       }
-      if (chunk.empty()) return done;
+      if (chunk.empty()) return {};
       const std::uint64_t got = chunk.size();
       done += got;
       pool_.submit([this, entry, level, chunk = std::move(chunk)]() -> OrderedPool::Commit {
@@ -195,9 +197,9 @@ private:
         const std::uint64_t length = chunk.size();
         return [this, entry, member, crc, length] { add_member(entry, *member, crc, length); };
       }, got);
-      if (got < want) return done;
+      if (got < want) return {};
     }
-    return done;
+    return {};
   }
 
   void add_member(const std::shared_ptr<PendingEntry>& entry, std::span<const std::uint8_t> member,

@@ -136,6 +136,11 @@ def growing_file(folder):
     return ["-c", "-0", "-e", "0", "-y", "t", "out.kvarc"]
 
 
+def shorter_than_said(folder):
+    # A sysfs file says 4096 bytes and holds a few: a file that shrank between fstat and read.
+    return ["-c", "-y", "/sys/devices/system/cpu/online", "out.kvarc"]
+
+
 def full_disk(folder):
     # A file size limit stands in for a full disk (native only: Wine writes files of its own).
     tree(folder, {"t/random": os.urandom(1 << 20)})
@@ -182,18 +187,22 @@ FILE_CASES = [
     ("SRC a link to a directory, followed once", "both", linked_source, 0, [], [],
      [" link\n", " link/kept\n"], ["real"]),
     ("SRC a link to nothing", "both", dangling_source, 1, ["link"], [], None, []),
-    ("a stored path over 4096 bytes", "both", long_stored_path, 1, [("/" + "l" * 100 + ": name not archived (path too long)", "/" + "l" * 100 + ": ")],
-     [], ["/kept\n"], ["l" * 100]),
+    ("a stored path over 4096 bytes", "both", long_stored_path, 1,
+     [("/" + "l" * 100 + ": name not archived (path too long)", "/" + "l" * 100 + ": ")], [], ["/kept\n"],
+     ["l" * 100]),
     ("a file that cannot be read", "native", unreadable_file, 1, ["t/secret: Permission denied, not archived"],
      [], [" t/kept\n"], ["secret"]),
     ("a file that grows while it is read", "both", growing_file, 1,
      ["t/growing: file changed while being read, stored as read"], [], [" t/growing\n", " t/kept\n"], []),
+    ("a file shorter than it said, stored as read", "native", shorter_than_said, 1,
+     ["/sys/devices/system/cpu/online: file changed while being read, stored as read"], [], [" 5 ", " online\n"],
+     []),
     ("a full disk names the archive, not its temporary file", "native", full_disk, 1,
      ["kvarc: out.kvarc: File too large"], ["kvarc-tmp"], None, []),
     ("the archive inside its own source", "both", archive_inside_source, 0,
      ["out.kvarc: is the archive being written, not archived"], [], [" t/kept\n"], ["out.kvarc"]),
-    ("ARCHIVE a FIFO, even with -y", "both", fifo_archive, 1, [("out.kvarc: exists and is not a regular file", "out.kvarc: ")],
-     [], "fifo", []),
+    ("ARCHIVE a FIFO, even with -y", "both", fifo_archive, 1,
+     [("out.kvarc: exists and is not a regular file", "out.kvarc: ")], [], "fifo", []),
     ("names that are not UTF-8, and C1 controls", "native", latin1_and_c1_names, 0,
      ["t/caf\\xe9: name is not valid UTF-8, stored as it is", "t/csi\\x9b2J: name is not valid UTF-8"],
      ["t/csi\\xc2\\x9b2J: name is not"], [" t/caf\\xe9\n", " t/csi\\x9b2J\n", " t/csi\\xc2\\x9b2J\n"], []),
@@ -248,6 +257,10 @@ def file_case(work, index, row):
         shown = subprocess.run(runner + [binary, "-l", args[-1]], cwd=start, stderr=subprocess.DEVNULL,
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE).stdout.decode("utf-8", "replace")
         problems += [f"listing lacks {t!r}: {shown!r}" for t in listed if t not in shown]
+        tested = subprocess.run(runner + [binary, "-t", args[-1]], cwd=start, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if tested.returncode != 0:
+            problems.append(f"the archive does not test clean: {tested.stderr!r}")
         problems += [f"listing has {t!r}: {shown!r}" for t in unlisted if t in shown]
     left = [n for n in names_below(folder) if "kvarc-tmp" in n]
     if left:
