@@ -23,6 +23,7 @@ struct Source {
   std::string disk_path;
   std::string stored_path;
   fs::Status status;
+  source::Links links = source::Links::refuse;   // follow: SRC itself, a link the user named
 };
 
 // What a create could not archive as it found it. Each thing is named as it is found; any of
@@ -108,7 +109,7 @@ public:
     std::optional<source::Input> in;
     source::Snapshot before;
     try {
-      in.emplace(source::Input::open(source.disk_path));
+      in.emplace(source::Input::open(source.disk_path, source.links));
       before = in->snapshot();
     } catch (const Error& e) {
       return found_.left_out(std::string(e.what()) + ", not archived");
@@ -287,6 +288,7 @@ int create_archive(const CreateOptions& options, std::ostream& err) {
   Findings found{err};
   std::vector<Source> sources;
   walk(options.source, name, top->status, sources, found);
+  if (!sources.empty()) sources.front().links = source::Links::follow;
   std::uint64_t total = 0;
   for (const Source& s : sources) total += s.status.kind == fs::Kind::file ? s.status.size : 0;
   const unsigned workers = worker_count();

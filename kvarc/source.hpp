@@ -29,11 +29,14 @@ struct Snapshot {
 // when the name or the link's target does not exist.
 std::optional<Snapshot> follow(const std::string& path);
 
-// A regular file open for reading. Opening never follows a link and never waits on a pipe or
-// a device: anything but a regular file is refused with "PATH: not a regular file".
+// Whether opening goes through a link in the name's place: only for SRC itself.
+enum class Links { refuse, follow };
+
+// A regular file open for reading. Opening never waits on a pipe or a device: anything but a
+// regular file is refused with "PATH: not a regular file".
 class Input {
 public:
-  static Input open(const std::string& path);
+  static Input open(const std::string& path, Links links);
   Input(Input&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) { other.handle_ = -1; }
   Input& operator=(Input&&) = delete;
   Input(const Input&) = delete;

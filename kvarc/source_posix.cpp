@@ -36,9 +36,10 @@ std::optional<Snapshot> follow(const std::string& path) {
   return snapshot_of(st);
 }
 
-Input Input::open(const std::string& path) {
+Input Input::open(const std::string& path, Links links) {
   // O_NONBLOCK: a pipe put in the file's place since the walk would otherwise wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int nofollow = links == Links::refuse ? O_NOFOLLOW : 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | nofollow);
   if (fd < 0) fail(path);
   Input in(fd, path);
   if (in.snapshot().status.kind != fs::Kind::file) throw Error(path + ": not a regular file");

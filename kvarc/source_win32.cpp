@@ -81,11 +81,12 @@ std::optional<Snapshot> follow(const std::string& path) {
   return snapshot_of(h, path);
 }
 
-Input Input::open(const std::string& path) {
+Input Input::open(const std::string& path, Links links) {
   // Others may go on writing (a log file can be archived); what changes meanwhile is found by
   // comparing snapshots.
+  const DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN | (links == Links::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                         OPEN_EXISTING, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) fail(path);
   Input in(reinterpret_cast<std::intptr_t>(h), path);
   if (in.snapshot().status.kind != fs::Kind::file) throw Error(path + ": not a regular file");

@@ -85,6 +85,12 @@ def linked_source(folder):
     return ["-c", "-y", "link", "out.kvarc"]
 
 
+def linked_file_source(folder):
+    tree(folder, {"real": b"kept\n"})
+    os.symlink("real", os.path.join(folder, "link"))
+    return ["-c", "-y", "link", "out.kvarc"]
+
+
 def dangling_source(folder):
     os.symlink("nowhere", os.path.join(folder, "link"))
     return ["-c", "-y", "link", "out.kvarc"]
@@ -186,6 +192,8 @@ FILE_CASES = [
     ("SRC a device", "both", device_source, 1, ["/dev/null"], [], None, []),
     ("SRC a link to a directory, followed once", "both", linked_source, 0, [], [],
      [" link\n", " link/kept\n"], ["real"]),
+    ("SRC a link to a file, followed once", "both", linked_file_source, 0, [], [], ["     5 ", " link\n"],
+     ["real"]),
     ("SRC a link to nothing", "both", dangling_source, 1, ["link"], [], None, []),
     ("a stored path over 4096 bytes", "both", long_stored_path, 1,
      [("/" + "l" * 100 + ": name not archived (path too long)", "/" + "l" * 100 + ": ")], [], ["/kept\n"],
