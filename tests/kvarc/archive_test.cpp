@@ -144,6 +144,9 @@ TEST(CommandLine, UsageErrorsEndWithStatusTwo) {
       {"-d", "a"},
       {"-d", "-e", "1", "a", "b"},
       {"--help", "x"},
+      {"-c", "-6", "-e", "4", "-y", "src"},
+      {"-c", "src", "-y"},
+      {"-d", "-y", "a"},
   };
   for (const auto& args : cases) {
     const auto r = kvarc_run(args);

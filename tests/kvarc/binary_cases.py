@@ -49,11 +49,13 @@ CASES = [
 
 
 # Cases that each make their own files in a folder of their own, the folder the run starts in.
-# A row: what it shows, where it runs ("both", or "native" where Wine has no such thing), the
-# setup (given the folder; returns the arguments), the exit status, texts standard error must
-# contain (a pair: the native text, the text under Wine, where Wine's file system answers
-# differently) and must not contain, and texts the listing of the archive made must contain and must
-# not contain (no listing: the run must leave no archive, "out.kvarc", behind).
+# A row: what it shows; where it runs ("both"; "native" where Wine has no such thing; "root":
+# native, as root); the setup (given the folder, returns the arguments, or the arguments and
+# the folder to start in); the exit status; texts standard error must contain (a pair: the
+# native text and the text under Wine, where Wine's file system answers differently) and must
+# not contain; texts the listing of the archive made must contain and must not contain (None:
+# the run leaves no archive, "out.kvarc", behind; "special": the pipe or device there is still
+# one).
 def tree(folder, files):
     for name, content in files.items():
         path = os.path.join(folder, os.fsdecode(name))
@@ -170,9 +172,21 @@ def fifo_archive(folder):
     return ["-c", "-y", "t", "out.kvarc"]
 
 
+def device_archive(folder):
+    # The device /dev/full is, made here (as root), where replacing it harms nothing.
+    tree(folder, {"t/kept": b"kept\n"})
+    os.mknod(os.path.join(folder, "out.kvarc"), stat.S_IFCHR | 0o666, os.makedev(1, 7))
+    return ["-c", "-y", "t", "out.kvarc"]
+
+
 def latin1_and_c1_names(folder):
     tree(folder, {b"t/caf\xe9": b"1", b"t/csi\x9b2J": b"2", "t/csi\u009b2J": b"3"})
     return ["-c", "-y", "t", "out.kvarc"]
+
+
+def option_names(folder):
+    tree(folder, {"-y": b"kept\n"})
+    return ["-c", "-y", "--", "-y", "out.kvarc"]
 
 
 def no_command(folder):
@@ -210,10 +224,13 @@ FILE_CASES = [
     ("the archive inside its own source", "both", archive_inside_source, 0,
      ["out.kvarc: is the archive being written, not archived"], [], [" t/kept\n"], ["out.kvarc"]),
     ("ARCHIVE a FIFO, even with -y", "both", fifo_archive, 1,
-     [("out.kvarc: exists and is not a regular file", "out.kvarc: ")], [], "fifo", []),
+     [("out.kvarc: exists and is not a regular file", "out.kvarc: ")], [], "special", []),
+    ("ARCHIVE a device, even with -y", "root", device_archive, 1,
+     ["out.kvarc: exists and is not a regular file"], [], "special", []),
     ("names that are not UTF-8, and C1 controls", "native", latin1_and_c1_names, 0,
      ["t/caf\\xe9: name is not valid UTF-8, stored as it is", "t/csi\\x9b2J: name is not valid UTF-8"],
      ["t/csi\\xc2\\x9b2J: name is not"], [" t/caf\\xe9\n", " t/csi\\x9b2J\n", " t/csi\\xc2\\x9b2J\n"], []),
+    ("a name that is an option, after --", "both", option_names, 0, [], [], [" -y\n"], []),
     ("--help lists only options that work", "both", no_command, 0, [], [], None, []),
     ("-l of a FIFO", "both", listing_fifo("-l"), 1, ["fifo: not a regular file"], [], None, []),
     ("-t of a FIFO", "both", listing_fifo("-t"), 1, ["fifo: not a regular file"], [], None, []),
@@ -255,11 +272,11 @@ def file_case(work, index, row):
     if setup is no_command:
         problems += [f"--help shows {o}" for o in ("-L", "[-L]") if o in out]
     archive = os.path.join(folder, "out.kvarc")
-    if listed == "fifo":
-        if not stat.S_ISFIFO(os.lstat(archive).st_mode):
-            problems.append("the FIFO was replaced")
+    if listed == "special":
+        if stat.S_ISREG(os.lstat(archive).st_mode):
+            problems.append("the special file was replaced by a regular file")
     elif listed is None:
-        if os.path.lexists(archive) and not stat.S_ISFIFO(os.lstat(archive).st_mode):
+        if os.path.lexists(archive):
             problems.append("an archive was left behind")
     else:
         shown = subprocess.run(runner + [binary, "-l", args[-1]], cwd=start, stderr=subprocess.DEVNULL,
@@ -342,7 +359,7 @@ def main():
             if not same:
                 print(f"FAIL extracted {name} differs or is missing")
         for index, row in enumerate(FILE_CASES):
-            if row[1] == "native" and runner:
+            if row[1] != "both" and runner or row[1] == "root" and os.geteuid() != 0:
                 continue
             problems = file_case(work, index, row)
             passed, failed = (passed + 1, failed) if not problems else (passed, failed + 1)
