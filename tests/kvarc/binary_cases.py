@@ -189,7 +189,7 @@ def option_names(folder):
     return ["-c", "-y", "--", "-y", "out.kvarc"]
 
 
-def no_command(folder):
+def help_text(folder):
     return ["--help"]
 
 
@@ -231,7 +231,7 @@ FILE_CASES = [
      ["t/caf\\xe9: name is not valid UTF-8, stored as it is", "t/csi\\x9b2J: name is not valid UTF-8"],
      ["t/csi\\xc2\\x9b2J: name is not"], [" t/caf\\xe9\n", " t/csi\\x9b2J\n", " t/csi\\xc2\\x9b2J\n"], []),
     ("a name that is an option, after --", "both", option_names, 0, [], [], [" -y\n"], []),
-    ("--help lists only options that work", "both", no_command, 0, [], [], None, []),
+    ("--help lists only options that work", "both", help_text, 0, [], [], None, []),
     ("-l of a FIFO", "both", listing_fifo("-l"), 1, ["fifo: not a regular file"], [], None, []),
     ("-t of a FIFO", "both", listing_fifo("-t"), 1, ["fifo: not a regular file"], [], None, []),
     ("-d of a FIFO", "both", listing_fifo("-d"), 1, ["fifo: not a regular file"], [], None, []),
@@ -269,7 +269,7 @@ def file_case(work, index, row):
     problems += [f"stderr has {t!r}: {err!r}" for t in err_lacks if t in err]
     if any(ord(c) < 0x20 and c != "\n" or 0x7F <= ord(c) < 0xA0 for c in out + err):
         problems.append(f"a control character reached the terminal: {out + err!r}")
-    if setup is no_command:
+    if setup is help_text:
         problems += [f"--help shows {o}" for o in ("-L", "[-L]") if o in out]
     archive = os.path.join(folder, "out.kvarc")
     if listed == "special":
