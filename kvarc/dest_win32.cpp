@@ -188,18 +188,33 @@ NewFile::~NewFile() {
   remove_temporary();
 }
 
+// Windows removes and renames through the handle. Wine does it by the name the file was
+// opened under, so while another process has the directory swapped for a link both fail and
+// would leave the temporary file behind: a few more tries outlast such a swap.
+constexpr int kTries = 2000;
+
 void NewFile::remove_temporary() {
-  // Through the handle: no name is looked up again. A read-only file refuses deletion until
-  // its attribute is cleared.
+  const std::wstring name = fs::wide(temporary_);
   HANDLE h = reinterpret_cast<HANDLE>(handle_);
-  FILE_DISPOSITION_INFO dispose{TRUE};
-  if (!SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose)) {
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (attempt) Sleep(1);
+    if (!h && open_relative(handle_of(*parent_), name, DELETE | FILE_WRITE_ATTRIBUTES, kAnyShare, FILE_OPEN,
+                            FILE_NON_DIRECTORY_FILE, h) != 0)
+      return;
+    // A read-only file refuses deletion until its attribute is cleared.
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+    FILE_DISPOSITION_INFO dispose{TRUE};
     SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    CloseHandle(h);
+    h = nullptr;
+    HANDLE left = nullptr;
+    const NTSTATUS status =
+        open_relative(handle_of(*parent_), name, FILE_READ_ATTRIBUTES, kAnyShare, FILE_OPEN, 0, left);
+    if (status == 0) CloseHandle(left);
+    if (status == kNameNotFound) return;
   }
-  CloseHandle(h);
 }
 
 void NewFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> data) {
@@ -253,9 +268,14 @@ void NewFile::commit() {
   rename->root_directory = handle_of(*parent_);
   rename->name_bytes = ULONG(wname.size() * sizeof(wchar_t));
   std::memcpy(buffer.data() + offsetof(RenameInformation, name), wname.data(), rename->name_bytes);
-  IO_STATUS_BLOCK io{};
-  const NTSTATUS status = NtSetInformationFile(reinterpret_cast<HANDLE>(handle_), &io, buffer.data(),
-                                               ULONG(buffer.size()), FileRenameInformation);
+  NTSTATUS status = 0;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (attempt) Sleep(1);
+    IO_STATUS_BLOCK io{};
+    status = NtSetInformationFile(reinterpret_cast<HANDLE>(handle_), &io, buffer.data(), ULONG(buffer.size()),
+                                  FileRenameInformation);
+    if (status == 0 || status == kIsADirectory) break;
+  }
   if (status == kIsADirectory) throw Error(path + ": exists and is a directory");
   if (status != 0) fail_status(path, status);
   committed_ = true;
