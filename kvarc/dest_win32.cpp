@@ -191,7 +191,7 @@ NewFile::~NewFile() {
 // Windows removes and renames through the handle. Wine does it by the name the file was
 // opened under, so while another process has the directory swapped for a link both fail and
 // would leave the temporary file behind: a few more tries outlast such a swap.
-constexpr int kTries = 2000;
+constexpr int kTries = 50;
 
 void NewFile::remove_temporary() {
   const std::wstring name = fs::wide(temporary_);
