@@ -282,11 +282,11 @@ def file_case(work, index, row):
         shown = subprocess.run(runner + [binary, "-l", args[-1]], cwd=start, stderr=subprocess.DEVNULL,
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE).stdout.decode("utf-8", "replace")
         problems += [f"listing lacks {t!r}: {shown!r}" for t in listed if t not in shown]
+        problems += [f"listing has {t!r}: {shown!r}" for t in unlisted if t in shown]
         tested = subprocess.run(runner + [binary, "-t", args[-1]], cwd=start, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if tested.returncode != 0:
             problems.append(f"the archive does not test clean: {tested.stderr!r}")
-        problems += [f"listing has {t!r}: {shown!r}" for t in unlisted if t in shown]
     left = [n for n in names_below(folder) if "kvarc-tmp" in n]
     if left:
         problems.append(f"temporary files left: {left}")
