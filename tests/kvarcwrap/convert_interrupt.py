@@ -5,11 +5,10 @@ usage: convert_interrupt.py BYTEOWL FAKE_KVARC [--wine]
 
 Each case starts `BYTEOWL --kvarc convert IN OUT` with a fake archiver that hangs, waits until
 the archiver runs, interrupts byteowl, and checks how it ended, that the archiver did not run on,
-and that no /tmp/kvarc-convert-* directory, output or temporary file stays behind. Natively
+and that its /tmp/kvarc-convert-* directory, the output and any temporary file are gone. Natively
 SIGINT, SIGTERM and SIGHUP go to byteowl alone (it must pass them on); under Wine, where SIGTERM
 kills a Windows program outright, SIGINT goes to the process group as a terminal's Ctrl-C does.
 """
-import glob
 import io
 import os
 import shutil
@@ -27,8 +26,13 @@ WINE_CONTROL_C_STATUS = 0xC000013A & 0xFF
 HANG_SECONDS = 60
 
 
-def conversion_dirs():
-    return set(glob.glob("/tmp/kvarc-convert-*"))
+def conversion_dir_of(log):
+    """The conversion directory named in the archiver's arguments (other programs on the machine
+    may be converting at the same time, so counting directories would not tell which)."""
+    with open(log, "rb") as f:
+        args = f.read().decode().split("\n")[0].split("\x1f")
+    match = [a for a in args if a.startswith("/tmp/kvarc-convert-")]
+    return "/".join(match[0].split("/")[:3]) if match else None
 
 
 def entry(path, data=None):
@@ -55,10 +59,24 @@ def write_inputs(workdir):
 def wait_for_archiver(log, proc, timeout=60):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if os.path.exists(log) and os.path.getsize(log) > 0:
-            return True
+        if os.path.exists(log):
+            with open(log, "rb") as f:
+                if f.read().endswith(b"\n"):
+                    return True
         if proc.poll() is not None:
             return False
+        time.sleep(0.05)
+    return False
+
+
+def group_ends(pgid, timeout=5):
+    """Whether every process of the group is gone within the timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            os.killpg(pgid, 0)
+        except ProcessLookupError:
+            return True
         time.sleep(0.05)
     return False
 
@@ -77,15 +95,17 @@ def run_case(byteowl, fake, wine, label, args, signal_number):
         if wine:
             env["WINEDEBUG"] = "-all"
         command = ([WINE, byteowl] if wine else [byteowl]) + ["--kvarc", "convert", *args]
-        before = conversion_dirs()
         started = time.monotonic()
-        proc = subprocess.Popen(command, cwd=workdir, env=env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        # Files, not pipes: an archiver that runs on must not keep the test waiting for their end.
+        stdout_path = os.path.join(workdir, "stdout")
+        with open(stdout_path, "wb") as stdout:
+            proc = subprocess.Popen(command, cwd=workdir, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=stdout, stderr=subprocess.DEVNULL, start_new_session=True)
         if not wait_for_archiver(log, proc):
             problems.append("the archiver never ran")
-        made = conversion_dirs() - before
-        if len(made) != 1:
-            problems.append(f"expected one conversion directory while converting, found {sorted(made)}")
+        made = conversion_dir_of(log)
+        if not made or not os.path.isdir(made):
+            problems.append(f"no conversion directory while converting: {made!r}")
         if wine:
             os.killpg(proc.pid, signal_number)
         else:
@@ -102,18 +122,24 @@ def run_case(byteowl, fake, wine, label, args, signal_number):
             problems.append(f"exit status {proc.returncode}, expected {want}")
         if elapsed > HANG_SECONDS / 2:
             problems.append(f"took {elapsed:.1f} s: the archiver ran on")
-        stdout = proc.stdout.read()
+        if not wine and not group_ends(proc.pid):
+            problems.append("the archiver runs on after byteowl ended")
+        with open(stdout_path, "rb") as f:
+            stdout = f.read()
         if b"converted" in stdout:
             problems.append(f"reported success: {stdout!r}")
-        left = made & conversion_dirs()
-        if left:
-            problems.append(f"conversion directory left: {sorted(left)}")
+        if made and os.path.exists(made):
+            problems.append(f"conversion directory left: {made}")
         if os.path.exists(os.path.join(workdir, args[1])):
             problems.append(f"{args[1]} exists")
         stray = [n for n in os.listdir(workdir) if "kvarc-tmp" in n]
         if stray:
             problems.append(f"temporary files left: {stray}")
     finally:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except (ProcessLookupError, UnboundLocalError):
+            pass
         shutil.rmtree(workdir, ignore_errors=True)
     for p in problems:
         print(f"FAIL {label}: {p}")
