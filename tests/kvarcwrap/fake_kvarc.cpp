@@ -50,10 +50,16 @@ std::string read_all(const fs::path& path) {
 
 void add_entries(const fs::path& path, const std::string& name, int level, int ecc,
                  std::string& out) {
+  // Like the archiver: links and special files are named and left out.
+  const fs::file_status st = fs::symlink_status(path);
+  if (!fs::is_directory(st) && !fs::is_regular_file(st)) {
+    std::fprintf(stderr, "fake kvarc: %s: not archived\n", path.string().c_str());
+    return;
+  }
   kvtest::TestEntry e;
   e.path = name;
   e.level = static_cast<std::uint8_t>(level);
-  if (fs::is_directory(path)) {
+  if (fs::is_directory(st)) {
     e.flags = 2;
     out += kvtest::entry_bytes(e);
     std::vector<fs::path> children;
