@@ -116,7 +116,9 @@ std::FILE* create_new_file(const std::string& path) {
   return file;
 }
 
-bool sync_file(std::FILE* file) { return std::fflush(file) == 0 && ::_commit(::_fileno(file)) == 0; }
+bool sync_file(std::FILE* file) {
+  return std::fflush(file) == 0 && ::_commit(::_fileno(file)) == 0;
+}
 
 // Windows has no mv or rm to hand the work to.
 void move_tree(const std::string& from, const std::string& to) {

@@ -17,7 +17,8 @@ class CopyIntoPlace : public kvtest::InTempDir {
  protected:
   std::vector<std::string> names() const {
     std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(dir_ / "out")) found.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_ / "out"))
+      found.push_back(e.path().filename().string());
     std::sort(found.begin(), found.end());
     return found;
   }

@@ -101,7 +101,8 @@ TEST_F(LocateBesideExecutable, TheArchiverIsFoundBesideTheProgramAndNeverInTheCu
     if (c.beside == Beside::both) fs::copy_file(FAKE_KVARC, program_dir_ / kvarc_bin);
     if (c.beside == Beside::directory) fs::create_directories(program_dir_ / kvarc);
     if (c.in_current_dir)
-      for (const std::string& name : {kvarc, kvarc_bin}) fs::copy_file(FAKE_KVARC, work_dir_ / name);
+      for (const std::string& name : {kvarc, kvarc_bin})
+        fs::copy_file(FAKE_KVARC, work_dir_ / name);
     if (c.in_path_entry) fs::copy_file(FAKE_KVARC, path_dir_ / kvarc);
     const kvtest::ScopedEnv path("PATH", path_dir_.string());
 

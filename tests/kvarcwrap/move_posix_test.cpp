@@ -63,11 +63,13 @@ TEST(MoveIntoPlace, ACopyThatFailsLeavesTheOldOutputAndNoPartialFile) {
   }
   EXPECT_FALSE(moved);
   EXPECT_EQ(reason, std::strerror(EFBIG));
-  EXPECT_EQ(kvtest::read_file(to), "old output");
+  const std::string kept = kvtest::read_file(to);
+  EXPECT_TRUE(kept == "old output") << kept.size() << " bytes";
   EXPECT_TRUE(fs::exists(from));
   const auto names = [&] {
     std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(out_dir)) found.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(out_dir))
+      found.push_back(e.path().filename().string());
     return found;
   };
   EXPECT_EQ(names(), std::vector<std::string>{"out.tar"});
