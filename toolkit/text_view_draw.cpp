@@ -51,7 +51,7 @@ bool GtkTextView::on_motion(int x, int y) {
 }
 
 bool GtkTextView::on_key(KeySym keysym, const char* typed) {
-  return text_view_key(*this, metrics_of(*this), keysym, typed);
+  return text_view_selection_key(*this, metrics_of(*this), keysym, typed);
 }
 
 void GtkTextView::draw() {

@@ -141,10 +141,8 @@ bool text_view_motion(GtkTextView& view, const TextMetrics& metrics, int x, int 
   return true;
 }
 
-namespace {
-
-// The keys' effects; the caller ends the selection when the caret moved.
-bool apply_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym, const char* text) {
+bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
+                   const char* text) {
   if (!view.has_focus || !view.sensitive) return false;
   // The window may replace `text` directly; a cursor outside it would make edits fail.
   view.cursor = std::clamp(view.cursor, 0, length(view));
@@ -213,12 +211,10 @@ bool apply_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym, con
   return true;
 }
 
-}  // namespace
-
-bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
-                   const char* text) {
+bool text_view_selection_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
+                             const char* text) {
   const int before = view.cursor;
-  const bool taken = apply_key(view, metrics, keysym, text);
+  const bool taken = text_view_key(view, metrics, keysym, text);
   if (view.cursor != before) view.anchor = view.cursor;
   return taken;
 }

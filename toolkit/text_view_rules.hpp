@@ -29,3 +29,6 @@ bool text_view_press(GtkTextView& view, const TextMetrics& metrics, int x, int y
 bool text_view_motion(GtkTextView& view, const TextMetrics& metrics, int x, int y);
 bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
                    const char* text);
+// The keys as text_view_key takes them, and a key that moves the caret ends the selection.
+bool text_view_selection_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
+                             const char* text);

@@ -184,9 +184,9 @@ TEST_F(ViewDrag, MovingTheCaretEndsTheSelectionPagingKeepsIt) {
   ASSERT_TRUE(text_view_press(view, eight(), column_x(0), row_y(0), 1));
   ASSERT_TRUE(text_view_motion(view, eight(), column_x(1), row_y(2)));
   view.selecting = false;
-  EXPECT_TRUE(text_view_key(view, eight(), kKeyPageDown, nullptr));
+  EXPECT_TRUE(text_view_selection_key(view, eight(), kKeyPageDown, nullptr));
   EXPECT_EQ(text_view_selected_text(view), "0\n1\n2");
-  EXPECT_TRUE(text_view_key(view, eight(), kKeyLeft, nullptr));
+  EXPECT_TRUE(text_view_selection_key(view, eight(), kKeyLeft, nullptr));
   EXPECT_EQ(view.cursor, 4);
   EXPECT_EQ(text_view_selected_text(view), "");
 }

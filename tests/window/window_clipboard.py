@@ -114,7 +114,8 @@ def paste_replaces_the_selection(s):
 
 
 def drag_in_entry_offers_primary_then_ctrl_c_clipboard(s):
-    """The entry holds example.bin."""
+    """The entry holds example.bin; another program copied something else last."""
+    clipboard_set(b"something else")
     s.app.press(150, wi.FILE_ENTRY[1], 1)
     s.app.move(730, wi.FILE_ENTRY[1])
     s.app.release(1)
