@@ -17,8 +17,6 @@ if(WIN32)
                    LINKER:--nxcompat)
 elseif(BYTEOWL_DPKG_BUILDFLAGS)
   find_program(BYTEOWL_DPKG_BUILDFLAGS_PROGRAM dpkg-buildflags REQUIRED)
-  # CMake has no CPPFLAGS: the preprocessor's flags join both compilers' flags, as debhelper
-  # does for CMake projects.
   set(protection "")
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
     set(protection "-fstack-clash-protection -fcf-protection")
@@ -31,6 +29,8 @@ elseif(BYTEOWL_DPKG_BUILDFLAGS)
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
       OUTPUT_VARIABLE dpkg_${kind} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
+  # CMake has no CPPFLAGS: the preprocessor's flags join both compilers' flags, as debhelper
+  # does for CMake projects.
   string(APPEND CMAKE_C_FLAGS " ${dpkg_CPPFLAGS} ${dpkg_CFLAGS}")
   string(APPEND CMAKE_CXX_FLAGS " ${dpkg_CPPFLAGS} ${dpkg_CXXFLAGS}")
   string(APPEND CMAKE_EXE_LINKER_FLAGS " ${dpkg_LDFLAGS}")
