@@ -181,10 +181,10 @@ bool console_precheck_logic(std::vector<std::string>& args, Result& r) {
   CommonState state;
   std::vector<std::string> kept;
   // Everything from "--" on is the application's operands, kept as they are.
-  std::size_t options_end = args.size();
+  std::optional<std::size_t> operands_at;  // where "--" stands in `kept`
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == kEndOfOptions) {
-      options_end = kept.size();
+      operands_at = kept.size();
       kept.insert(kept.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
       break;
     }
@@ -198,7 +198,7 @@ bool console_precheck_logic(std::vector<std::string>& args, Result& r) {
     if (rule->apply(state, rule->name, value, r)) return true;
   }
   args = std::move(kept);
-  options_end = std::min(options_end, args.size());
+  const std::size_t options_end = operands_at.value_or(args.size());
 
   for (std::size_t i = 0; i < options_end; ++i) {
     if (args[i] == "--version") {

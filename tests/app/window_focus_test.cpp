@@ -63,7 +63,12 @@ class WindowFocus : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (WidgetHead* w : widgets()) delete w;
+    for (GtkEntry* entry : entries()) delete entry;
+    delete g_dump_button;
+    delete g_selftest_button;
+    delete g_mock_button;
+    delete g_nocolor_check;
+    delete g_view;
   }
 
   static std::array<GtkEntry*, 4> entries() {
