@@ -108,7 +108,8 @@ bool window_key_press(KeySym keysym, const char* text, unsigned state) {
 }
 
 bool window_button_press(int x, int y, int button) {
-  if (button == kWheelUpButton || button == kWheelDownButton) return g_view->on_scroll(x, y, button);
+  if (button == kWheelUpButton || button == kWheelDownButton)
+    return g_view->on_scroll(x, y, button);
   WidgetHead* taker = press_taker(x, y, button);
   // A primary press inside an entry's band focuses that entry even where its rounded corner
   // leaves the press to nobody.

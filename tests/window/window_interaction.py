@@ -297,7 +297,8 @@ def file_field_is_a_file_name(s):
             if not want[0] or want[1]:
                 raise AssertionError(f"the console did not dump example.bin: {want!r}")
         elif want != (b"", b"byteowl: No such file or directory\n"):
-            raise AssertionError(f"the console read {name} as a name: {want!r}")
+            raise AssertionError(f"the console did not take {name} for a file name: "
+                                 f"{want!r}")
         s.expect(*want)
     s.replace_text(FILE_ENTRY, "example.bin")
 

@@ -214,7 +214,8 @@ def main():
     server = h.PrivateServer()
     workdir, remove = h.scratch_dir()
     with open(os.path.join(workdir, "example.bin"), "wb") as f:
-        f.write(bytes.fromhex("48656c6c6f2c20576f726c642100" "0102fffe" "6162636465666768696a" "0000"))
+        f.write(bytes.fromhex("48656c6c6f2c20576f726c642100" "0102fffe"
+                              "6162636465666768696a" "0000"))
     with open(os.path.join(workdir, "data.bin"), "wb") as f:
         f.write(bytes(range(256)) * 20 + b"a printable run at the end")
     try:
