@@ -29,23 +29,27 @@ Bool note_exposure(Display*, XEvent* event, XPointer search) {
 
 // A window without backing store has no pixels where another window covers it or where it
 // lies off the screen: drawing there is lost, and a copy from there leaves the pixmap as it
-// was. The copy waits for the server's report to tell.
+// was. The server's report on the copy tells.
 bool copy_whole_window(Display* display, Window window, Pixmap pixmap, GC gc, unsigned width,
                        unsigned height) {
   XSetGraphicsExposures(display, gc, True);
   XCopyArea(display, window, pixmap, gc, 0, 0, width, height, 0, 0);
+  // After the round trip the report is queued, with every exposure the server sent before it;
+  // a copy the server refused has no report and counts as incomplete.
+  XSync(display, False);
+  bool reported = false;
+  bool missing = false;
   XEvent report;
-  XIfEvent(display, &report, is_copy_report, reinterpret_cast<XPointer>(&pixmap));
-  bool complete = report.type == NoExpose;
-  while (report.type == GraphicsExpose && report.xgraphicsexpose.count > 0)
-    XIfEvent(display, &report, is_copy_report, reinterpret_cast<XPointer>(&pixmap));
-  // Every exposure the server sent before the report is queued by now. One of them means a
-  // part of the window came into view after the frame began: the server filled it with the
-  // background, and the copy took that instead of the frame.
+  while (XCheckIfEvent(display, &report, is_copy_report, reinterpret_cast<XPointer>(&pixmap))) {
+    reported = true;
+    missing = missing || report.type == GraphicsExpose;
+  }
+  // An exposure means a part of the window came into view after the frame began: the server
+  // filled it with the background, and the copy took that instead of the frame.
   ExposureSearch search{window, false};
   XEvent unused;
   XCheckIfEvent(display, &unused, note_exposure, reinterpret_cast<XPointer>(&search));
-  return complete && !search.found;
+  return reported && !missing && !search.found;
 }
 
 }  // namespace xf
