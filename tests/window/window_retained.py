@@ -67,10 +67,11 @@ def settled_capture(app, what):
 class Run:
     """One byteowl window in one render mode."""
 
-    def __init__(self, binary, server, workdir, mode):
+    def __init__(self, binary, server, workdir, mode, theme):
         self.binary, self.server, self.workdir = binary, server, workdir
         self.mode = mode
-        self.app = h.App(binary, server, args=("--render-mode", mode), cwd=workdir)
+        args = ("--render-mode", mode) + (("--theme", theme) if theme else ())
+        self.app = h.App(binary, server, args=args, cwd=workdir)
         self.echo = 0
 
     def console(self, *args):
@@ -101,9 +102,9 @@ class Run:
         self.wait_echo(self.console("--no-color", "-n", "4096", "data.bin"))
 
 
-def reference(binary, server, workdir):
+def reference(binary, server, workdir, theme):
     """The launch and the dump of data.bin as the immediate mode draws them, never covered."""
-    run = Run(binary, server, workdir, "immediate")
+    run = Run(binary, server, workdir, "immediate", theme)
     try:
         run.launched()
         launch = settled_capture(run.app, "the immediate launch")
@@ -192,11 +193,11 @@ SCENARIOS = (
 )
 
 
-def check(binary, server, workdir, mode, scenario, want):
+def check(binary, server, workdir, mode, theme, scenario, want):
     runs = []
 
     def start():
-        runs.append(Run(binary, server, workdir, mode))
+        runs.append(Run(binary, server, workdir, mode, theme))
         return runs[-1]
     try:
         run, state = scenario(start, server)
@@ -219,11 +220,13 @@ def main():
     with open(os.path.join(workdir, "data.bin"), "wb") as f:
         f.write(bytes(range(256)) * 20 + b"a printable run at the end")
     try:
-        want = reference(binary, server, workdir)
-        for mode in MODES:
-            for name, scenario in SCENARIOS:
-                checks.run(f"{mode}: {name}", check, binary, server, workdir, mode, scenario,
-                           want)
+        # Plain drawing, and a theme's cards, which blend with what they read back of the window.
+        for theme in (None, "nord"):
+            want = reference(binary, server, workdir, theme)
+            for mode in MODES:
+                for name, scenario in SCENARIOS:
+                    checks.run(f"{mode}{', ' + theme if theme else ''}: {name}", check, binary,
+                               server, workdir, mode, theme, scenario, want)
     finally:
         remove()
         server.stop()
