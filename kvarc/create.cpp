@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <utility>
 
 #include "kvarc/bch.hpp"
+#include "kvarc/budget.hpp"
 #include "kvarc/crc32.hpp"
 #include "kvarc/error.hpp"
 #include "kvarc/format.hpp"
@@ -24,21 +27,23 @@ struct Source {
   fs::Status status;
 };
 
-// Collects SRC and, for a directory, everything below it, parents before children. Links and
-// special files are skipped with a message: extraction never has to create a link, so it can
-// never be led through one.
-void walk(const std::string& disk, const std::string& stored, std::vector<Source>& out,
-          std::ostream& err) {
+using Visit = std::function<void(const Source&)>;
+
+// Visits SRC and, for a directory, everything below it, parents before children, holding only
+// the names of the directories on the way down, so memory does not grow with the tree. Links
+// and special files are skipped with a message: extraction never has to create a link, so it
+// can never be led through one.
+void walk(const std::string& disk, const std::string& stored, const Visit& visit, std::ostream& err) {
   const std::optional<fs::Status> st = fs::status(disk);
   if (!st) throw Error(disk + ": no such file or directory");
   if (st->kind == fs::Kind::symlink) return say(err, disk + ": symbolic link not archived");
   if (st->kind == fs::Kind::other) return say(err, disk + ": not a regular file or directory, not archived");
   if (std::string why = check_entry_path(stored, fs::kWindowsNames); !why.empty())
     return say(err, disk + ": name not archived (" + why + ")");
-  out.push_back({disk, stored, *st});
+  visit({disk, stored, *st});
   if (st->kind != fs::Kind::directory) return;
   for (const std::string& name : fs::list_directory(disk))
-    walk(disk + "/" + name, stored + "/" + name, out, err);
+    walk(disk + "/" + name, stored + "/" + name, visit, err);
 }
 
 // One entry on its way into the archive. Members arrive in order; parity pieces may arrive
@@ -73,9 +78,9 @@ public:
     h.parity_level = file && source.status.size ? std::uint8_t(parity_level) : 0;
     h.original = file ? source.status.size : 0;
     h.member_bytes = h.original ? member_bytes : 0;
-    pool_.then([this, entry] { start(*entry); });
+    pool_.then([this, entry] { start(*entry); }, kPieceBookkeepingBytes);
     if (file) compress_file(source, entry);
-    pool_.then([this, entry] { finish(entry); });
+    pool_.then([this, entry] { finish(entry); }, kPieceBookkeepingBytes);
     ++entries_;
   }
 
@@ -114,7 +119,7 @@ private:
         const std::uint32_t crc = crc32(chunk);
         const std::uint64_t length = chunk.size();
         return [this, entry, member, crc, length] { add_member(entry, *member, crc, length); };
-      }, want);
+      }, compression_bytes(want));
     }
   }
 
@@ -136,11 +141,12 @@ private:
     const int level = entry->header.parity_level;
     const std::uint64_t at = bch::parity_size(level, entry->staging_offset);
     entry->staging_offset += count;
+    const std::uint64_t held = parity_bytes(count, bch::parity_size(level, count));
     pool_.push([this, entry, level, at, piece = std::move(piece)]() -> OrderedPool::Commit {
       auto parity = std::make_shared<std::vector<std::uint8_t>>(bch::parity_size(level, piece.size()));
       bch::protect(level, piece, *parity);
       return [this, entry, at, parity] { place_parity(*entry, at, std::move(*parity)); };
-    });
+    }, held);
   }
 
   void place_parity(PendingEntry& entry, std::uint64_t at, std::vector<std::uint8_t> parity) {
@@ -182,10 +188,12 @@ int create_archive(const CreateOptions& options, std::ostream& err) {
   }
   const std::string name = top_name(fs::absolute_path(options.source), fs::kWindowsNames);
   if (name.empty()) throw Error(options.source + ": cannot archive a root directory");
-  std::vector<Source> sources;
-  walk(options.source, name, sources, err);
+  // A first walk only adds up the sizes, which choose the members; what it would say, the
+  // second walk, which archives, says.
   std::uint64_t total = 0;
-  for (const Source& s : sources) total += s.status.kind == fs::Kind::file ? s.status.size : 0;
+  std::ostringstream quiet;
+  walk(options.source, name, [&](const Source& s) { total += s.status.kind == fs::Kind::file ? s.status.size : 0; },
+       quiet);
   const unsigned workers = worker_count();
   const std::uint32_t member_bytes = choose_member_bytes(options.level, total, workers);
 
@@ -193,7 +201,8 @@ int create_archive(const CreateOptions& options, std::ostream& err) {
   {
     OrderedPool pool(workers, bytes_in_flight(workers, member_bytes));
     ArchiveWriter writer(temporary.file(), pool);
-    for (const Source& s : sources) writer.add(s, options.level, options.parity_level, member_bytes);
+    walk(options.source, name,
+         [&](const Source& s) { writer.add(s, options.level, options.parity_level, member_bytes); }, err);
     writer.close();
   }
   temporary.commit();

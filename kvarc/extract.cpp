@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "kvarc/bch.hpp"
+#include "kvarc/budget.hpp"
 #include "kvarc/crc32.hpp"
 #include "kvarc/error.hpp"
 #include "kvarc/fs.hpp"
@@ -103,10 +104,11 @@ public:
   // runs in archive order, so an entry sees the files and directories of the entries before it.
   void entry(const EntryRecord& record) {
     if (std::string why = check_entry_path(record.path, fs::kWindowsNames); !why.empty())
-      return pool_.then([this, record, why] { refuse(record.path + ": not extracted (" + why + ")"); });
+      return pool_.then([this, record, why] { refuse(record.path + ": not extracted (" + why + ")"); },
+                        kPieceBookkeepingBytes);
     auto target = std::make_shared<std::optional<std::string>>();
     if (destination_) {
-      pool_.then([this, record, target] { guarded([&] { *target = prepare(record); }); });
+      pool_.then([this, record, target] { guarded([&] { *target = prepare(record); }); }, kPieceBookkeepingBytes);
     }
     if (record.header.type == EntryType::directory) return;
     if (member_count(record.header) <= 1)
@@ -214,7 +216,7 @@ private:
         if (!outcome->damage.empty()) return damaged(record.path);
         if (*target) guarded([&] { write_file(record.header, **target, outcome->content); });
       };
-    }, record.header.stored + (destination_ ? record.header.original : 0));
+    }, reading_bytes(record.header.stored, destination_ ? record.header.original : 0));
   }
 
   // What checking a multi-member entry's parity found, tallied in archive order.
@@ -244,7 +246,7 @@ private:
           tally->beyond += r.blocks_beyond_repair;
           if (r.bits_repaired) tally->fixed[at] = std::move(*piece);
         };
-      }, length + parity->size());
+      }, parity_bytes(length, parity->size()));
     }
     return tally;
   }
@@ -321,7 +323,7 @@ private:
           entry->crc = crc32_combine(entry->crc, *crc, expected);
           entry->written += expected;
         };
-      }, member->size() + (destination_ ? expected : 0));
+      }, reading_bytes(member->size(), destination_ ? expected : 0));
     }
     pool_.then([this, entry, void_pass] {
       if (void_pass() || entry->skip) return;

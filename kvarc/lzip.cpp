@@ -47,15 +47,15 @@ std::uint64_t little_endian(std::span<const std::uint8_t> bytes) {
   return value;
 }
 
-// Moves what the encoder has ready into `out`.
+// Moves what the encoder has ready into `out`, through a buffer of its own: growing `out` by
+// whole steps would leave every small member holding a step's capacity until it is written.
 void drain_encoder(LZ_Encoder* encoder, std::vector<std::uint8_t>& out) {
+  std::array<std::uint8_t, kStepBytes> step;
   for (;;) {
-    const std::size_t at = out.size();
-    out.resize(at + kStepBytes);
-    const int got = LZ_compress_read(encoder, out.data() + at, kStepBytes);
-    out.resize(at + std::size_t(std::max(got, 0)));
+    const int got = LZ_compress_read(encoder, step.data(), kStepBytes);
     if (got < 0) throw Error("compression failed: " + std::string(LZ_strerror(LZ_compress_errno(encoder))));
     if (got == 0) return;
+    out.insert(out.end(), step.begin(), step.begin() + got);
   }
 }
 
@@ -90,6 +90,7 @@ std::vector<std::uint8_t> compress_member(int level, std::span<const std::uint8_
     drain_encoder(encoder.get(), out);
     if (out.size() == before && !LZ_compress_finished(encoder.get())) throw Error("compression stalled");
   }
+  out.shrink_to_fit();
   return out;
 }
 

@@ -325,6 +325,24 @@ TEST(OrderedPool, BytesInFlightStayWithinTheLimit) {
   EXPECT_GT(most, 500u);                  // and the limit, not one piece at a time
 }
 
+// A commit that queues more work while the budget is full must not run the commits after it
+// from inside itself: they would run before it ends.
+TEST(OrderedPool, ACommitQueuesWorkWithoutRunningLaterCommitsInsideIt) {
+  std::vector<std::string> order;
+  kvarc::OrderedPool pool(2, 10);
+  pool.submit([&]() -> kvarc::OrderedPool::Commit {
+    return [&] {
+      order.push_back("a begins");
+      pool.submit([&]() -> kvarc::OrderedPool::Commit { return [&] { order.push_back("b"); }; }, 10);
+      pool.then([&] { order.push_back("c"); }, 10);
+      order.push_back("a ends");
+    };
+  }, 8);
+  pool.submit([&]() -> kvarc::OrderedPool::Commit { return [&] { order.push_back("x"); }; }, 1);
+  pool.drain();
+  EXPECT_EQ(order, (std::vector<std::string>{"a begins", "a ends", "x", "b", "c"}));
+}
+
 TEST(OrderedPool, AWorkersErrorSurfacesInItsPlace) {
   std::vector<int> order;
   kvarc::OrderedPool pool(4, 1 << 20);
