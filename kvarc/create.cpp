@@ -16,6 +16,7 @@
 #include "kvarc/parity_pieces.hpp"
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
+#include "kvarc/runs.hpp"
 #include "kvarc/temporary.hpp"
 
 namespace kvarc {
@@ -78,13 +79,20 @@ public:
     h.parity_level = file && source.status.size ? std::uint8_t(parity_level) : 0;
     h.original = file ? source.status.size : 0;
     h.member_bytes = h.original ? member_bytes : 0;
+    ++entries_;
+    // Files of one member gather into runs of at most a member's bytes. Directories and empty
+    // files have no bytes to add and travel with the run in their place; a file of several
+    // members cuts it.
+    if (h.original <= member_bytes && (h.original || !small_.empty()))
+      return add_small(source, *entry, member_bytes);
+    send_small_files();
     pool_.then([this, entry] { start(*entry); }, kPieceBookkeepingBytes);
     if (file) compress_file(source, entry);
     pool_.then([this, entry] { finish(entry); }, kPieceBookkeepingBytes);
-    ++entries_;
   }
 
   void close() {
+    send_small_files();
     pool_.drain();
     append(encode_end_record(entries_));
     out_.close();
@@ -103,6 +111,42 @@ private:
     entry.data_offset = position_;
   }
 
+  void add_small(const Source& source, PendingEntry& entry, std::uint64_t run_bytes) {
+    if (small_bytes_ + entry.header.original > run_bytes || small_.size() == kMaxRunEntries) send_small_files();
+    SmallFile& f = small_.emplace_back(SmallFile{entry.header, std::move(entry.path), {}, {}, {}});
+    if (!f.header.original) return;
+    f.content.resize(f.header.original);
+    fs::File in = fs::File::open_read(source.disk_path);
+    if (in.read(f.content) != f.content.size()) throw Error(source.disk_path + ": file changed while being archived");
+    small_bytes_ += f.header.original;
+  }
+
+  // Gives the small files gathered so far to a worker, which packs them; the commit writes
+  // them in order.
+  void send_small_files() {
+    if (small_.empty()) return;
+    auto files = std::make_shared<std::vector<SmallFile>>(std::move(small_));
+    const int level = files->front().header.level;
+    const std::uint64_t held = compression_bytes(small_bytes_) + files->size() * kPieceBookkeepingBytes;
+    small_.clear();
+    small_bytes_ = 0;
+    pool_.submit([this, files, level]() -> OrderedPool::Commit {
+      pack_small_files(*files, level);
+      for (SmallFile& f : *files) {
+        f.content.clear();
+        f.content.shrink_to_fit();
+      }
+      return [this, files] {
+        for (const SmallFile& f : *files) {
+          append(encode_entry_header(f.header, f.path));
+          append({reinterpret_cast<const std::uint8_t*>(f.path.data()), f.path.size()});
+          append(f.blob);
+          append(f.parity);
+        }
+      };
+    }, held);
+  }
+
   // Reads the file in member-sized chunks on this thread; the workers compress them. The
   // entry holds exactly the size the walk saw, so a file that shrinks meanwhile is an error.
   void compress_file(const Source& source, const std::shared_ptr<PendingEntry>& entry) {
@@ -115,10 +159,19 @@ private:
       if (in.read(chunk) != want) throw Error(source.disk_path + ": file changed while being archived");
       done += want;
       pool_.submit([this, entry, level, chunk = std::move(chunk)]() -> OrderedPool::Commit {
-        auto member = std::make_shared<std::vector<std::uint8_t>>(compress_member(level, chunk));
+        // Data that does not shrink is stored as it is; data that plainly will not is not
+        // even tried, which costs about the time of reading it.
+        const bool hopeless = looks_incompressible(chunk);
+        auto member = std::make_shared<std::vector<std::uint8_t>>(hopeless ? std::vector<std::uint8_t>()
+                                                                              : compress_member(level, chunk));
+        const bool stored = hopeless || member->size() >= chunk.size();
+        if (stored) *member = store_member(chunk);
         const std::uint32_t crc = crc32(chunk);
         const std::uint64_t length = chunk.size();
-        return [this, entry, member, crc, length] { add_member(entry, *member, crc, length); };
+        return [this, entry, member, crc, length, stored] {
+          entry->header.stored_members |= stored;
+          add_member(entry, *member, crc, length);
+        };
       }, compression_bytes(want));
     }
   }
@@ -171,6 +224,8 @@ private:
   OrderedPool& pool_;
   std::uint64_t position_ = 0;
   std::uint64_t entries_ = 0;
+  std::vector<SmallFile> small_;    // consecutive small files not yet given to a worker
+  std::uint64_t small_bytes_ = 0;
 };
 
 } // namespace

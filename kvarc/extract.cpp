@@ -15,6 +15,7 @@
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
 #include "kvarc/reader.hpp"
+#include "kvarc/runs.hpp"
 #include "kvarc/temporary.hpp"
 
 namespace kvarc {
@@ -54,7 +55,7 @@ Outcome check_in_memory(const EntryHeader& h, std::vector<std::uint8_t>& stored,
     std::copy_n(blob.begin() + std::ptrdiff_t(offset), out.size(), out.begin());
     return true;
   };
-  const std::optional<std::vector<std::uint64_t>> sizes = member_sizes(read, h.blob, member_count(h));
+  const std::optional<std::vector<std::uint64_t>> sizes = member_sizes(read, h.blob, member_count(h), h.stored_members);
   if (!sizes) {
     o.damage = "members";
     return o;
@@ -103,6 +104,25 @@ public:
   // Checks and decompression run ahead on the workers; everything that touches the destination
   // runs in archive order, so an entry sees the files and directories of the entries before it.
   void entry(const EntryRecord& record) {
+    const EntryHeader& h = record.header;
+    if (!run_.empty() && run_.size() < kMaxRunEntries) {
+      // Directories and empty files inside a run wait with it, so that everything is done in
+      // the archive's order.
+      if (!h.in_run && h.original == 0) return run_.push_back(record);
+      if (h.in_run && h.run_offset != 0 && h.run_offset == run_end_) {
+        run_.push_back(record);
+        run_end_ = h.run_offset + h.original;
+        if (!h.run_continues) send_run(true);
+        return;
+      }
+    }
+    if (!run_.empty()) send_run(false);
+    if (h.in_run) {
+      run_.push_back(record);
+      run_end_ = h.run_offset + h.original;
+      if (!h.run_continues) send_run(true);
+      return;
+    }
     if (std::string why = check_entry_path(record.path, fs::kWindowsNames); !why.empty())
       return pool_.then([this, record, why] { refuse(record.path + ": not extracted (" + why + ")"); },
                         kPieceBookkeepingBytes);
@@ -120,6 +140,7 @@ public:
   // Directory modes and times last, deepest first: writing inside a directory changes its
   // time, and a read-only directory would refuse its own contents.
   void finish() {
+    if (!run_.empty()) send_run(false);
     pool_.drain();
     for (auto it = directories_.rbegin(); it != directories_.rend(); ++it) {
       try {
@@ -204,6 +225,74 @@ private:
 
   using Target = std::shared_ptr<std::optional<std::string>>;
 
+  // A directory or an empty file that travelled with a run, done in its place.
+  void passenger(const EntryRecord& r) {
+    if (std::string why = check_entry_path(r.path, fs::kWindowsNames); !why.empty())
+      return refuse(r.path + ": not extracted (" + why + ")");
+    if (!destination_) return;
+    guarded([&] {
+      const std::optional<std::string> target = prepare(r);
+      if (target && r.header.type == EntryType::file) write_file(r.header, *target, {});
+    });
+  }
+
+  // Checks the run gathered so far on a worker, from one read of its entries; `complete` when
+  // its last entry ends it. Its commit writes or names each entry in order.
+  void send_run(bool complete) {
+    auto records = std::make_shared<std::vector<EntryRecord>>(std::move(run_));
+    run_.clear();
+    const EntryRecord& first = records->front();
+    const EntryRecord& last = records->back();
+    const std::uint64_t from = first.data_offset;
+    std::vector<std::uint8_t> span(last.data_offset + last.header.stored - from);
+    read_exactly(archive_.file(), from, span);
+    auto entries = std::make_shared<std::vector<RunEntry>>();
+    std::uint64_t held = 0;
+    for (const EntryRecord& r : *records) {
+      if (!r.header.in_run) continue;
+      const auto at = span.begin() + std::ptrdiff_t(r.data_offset - from);
+      entries->push_back({r.header, std::vector<std::uint8_t>(at, at + std::ptrdiff_t(r.header.stored))});
+      held += reading_bytes(r.header.stored, destination_ ? r.header.original : 0);
+    }
+    const bool keep = destination_ != nullptr;
+    pool_.submit([this, records, entries, complete, keep]() -> OrderedPool::Commit {
+      auto outcomes = std::make_shared<std::vector<RunOutcome>>(check_run(*entries, complete, keep));
+      entries->clear();
+      return [this, records, outcomes] { commit_run(*records, *outcomes); };
+    }, held);
+  }
+
+  void commit_run(const std::vector<EntryRecord>& records, std::vector<RunOutcome>& outcomes) {
+    std::string damaged_at;
+    std::size_t next = 0;
+    for (const EntryRecord& r : records) {
+      if (!r.header.in_run) {
+        passenger(r);
+        continue;
+      }
+      RunOutcome& o = outcomes[next++];
+      repaired(r.path, o.repaired);
+      if (o.state == RunOutcome::State::damaged) {
+        damaged_at = r.path;
+        damaged(r.path);
+        continue;
+      }
+      if (o.state == RunOutcome::State::lost) {
+        refuse(r.path + ": lost (its run is damaged beyond repair at " + damaged_at + ")");
+        continue;
+      }
+      if (std::string why = check_entry_path(r.path, fs::kWindowsNames); !why.empty()) {
+        refuse(r.path + ": not extracted (" + why + ")");
+        continue;
+      }
+      if (!destination_) continue;
+      guarded([&] {
+        if (const std::optional<std::string> target = prepare(r)) write_file(r.header, *target, o.content);
+      });
+      o.content = {};
+    }
+  }
+
   void whole(const EntryRecord& record, const Target& target) {
     auto stored = std::make_shared<std::vector<std::uint8_t>>(record.header.stored);
     read_exactly(archive_.file(), record.data_offset, *stored);
@@ -286,7 +375,7 @@ private:
       }
       return true;
     };
-    const std::optional<std::vector<std::uint64_t>> sizes = member_sizes(read, h.blob, member_count(h));
+    const std::optional<std::vector<std::uint64_t>> sizes = member_sizes(read, h.blob, member_count(h), h.stored_members);
     if (!sizes) return false;
     const auto void_pass = [speculative] { return speculative && speculative->changed(); };
     auto entry = std::make_shared<StreamedEntry>();
@@ -351,6 +440,8 @@ private:
   std::ostream& err_;
   int status_ = kOk;
   std::vector<DirectoryTimes> directories_;
+  std::vector<EntryRecord> run_;   // the entries of the run being read
+  std::uint64_t run_end_ = 0;      // the content offset its next entry must have
 };
 
 std::string mode_text(const EntryHeader& h) {
