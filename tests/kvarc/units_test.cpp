@@ -66,6 +66,33 @@ TEST(Format, EntryHeaderRoundTripsWithTheOffsetsByteowlReads) {
   EXPECT_EQ(back->mtime_nanoseconds, h.mtime_nanoseconds);
   EXPECT_EQ(back->content_crc, h.content_crc);
   EXPECT_EQ(back->member_bytes, h.member_bytes);
+  EXPECT_FALSE(back->in_run || back->run_continues || back->run_offset || back->stored_members);
+}
+
+// Byte 54 tells the layout, bytes 55 to 63 where an entry sits in its run.
+TEST(Format, RunFieldsRoundTripAtTheirOffsets) {
+  kvarc::EntryHeader h = sample_header();
+  h.original = 5000;
+  h.member_bytes = 5000;
+  h.in_run = true;
+  h.run_continues = true;
+  h.run_offset = 0x030405;
+  const auto bytes = kvarc::encode_entry_header(h, "a");
+  EXPECT_EQ(bytes[54], kvarc::kLayoutInRun);
+  EXPECT_EQ(bytes[55], 1);
+  EXPECT_EQ(bytes[56], 0x05);
+  EXPECT_EQ(bytes[58], 0x03);
+  for (std::size_t i = 64; i < 76; ++i) EXPECT_EQ(bytes[i], 0) << i;
+  std::string why;
+  const auto back = kvarc::decode_entry_header(bytes, "a", why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_TRUE(back->in_run && back->run_continues && !back->stored_members);
+  EXPECT_EQ(back->run_offset, h.run_offset);
+  kvarc::EntryHeader stored = sample_header();
+  stored.stored_members = true;
+  const auto stored_bytes = kvarc::encode_entry_header(stored, "a");
+  EXPECT_EQ(stored_bytes[54], kvarc::kLayoutStoredMembers);
+  EXPECT_TRUE(kvarc::decode_entry_header(stored_bytes, "a", why)->stored_members);
 }
 
 TEST(Format, EveryFlippedBitOfAHeaderOrItsPathIsCaught) {
@@ -97,6 +124,27 @@ TEST(Format, ConsistentButImpossibleHeadersAreRefused) {
       {"content without members", [](kvarc::EntryHeader& h) { h.member_bytes = 0; }},
       {"blob without content", [](kvarc::EntryHeader& h) { h.original = 0; }},
       {"directory with content", [](kvarc::EntryHeader& h) { h.type = kvarc::EntryType::directory; }},
+      {"run continued outside a run", [](kvarc::EntryHeader& h) { h.run_continues = true; }},
+      {"run offset outside a run", [](kvarc::EntryHeader& h) { h.run_offset = 1; }},
+      {"run entry of several members", [](kvarc::EntryHeader& h) { h.in_run = true; }},
+      {"run entry with stored members",
+       [](kvarc::EntryHeader& h) {
+         h.in_run = true;
+         h.member_bytes = std::uint32_t(h.original);
+         h.stored_members = true;
+       }},
+      {"run beyond a member's bound",
+       [](kvarc::EntryHeader& h) {
+         h.in_run = true;
+         h.member_bytes = std::uint32_t(h.original);
+         h.run_offset = (64u << 20) - h.original + 1;
+       }},
+      {"stored members of an empty file",
+       [](kvarc::EntryHeader& h) {
+         h.original = h.blob = h.stored = h.member_bytes = 0;
+         h.parity_level = 0;
+         h.stored_members = true;
+       }},
   };
   for (const Case& c : cases) {
     kvarc::EntryHeader h = sample_header();
