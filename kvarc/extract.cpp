@@ -343,7 +343,9 @@ private:
   // Parity is checked while the members are decompressed from the archive's bytes as they are:
   // the check almost always finds nothing, and then those bytes were right. When it repairs
   // something, that first pass leaves no trace and the members are decompressed again from the
-  // repaired pieces.
+  // repaired pieces. Nothing waits for the verdict: it is read in the entry's place in the
+  // order, where the checks (queued before the members) have all been tallied, and the entries
+  // after this one go on meanwhile.
   void streamed(const EntryRecord& record, const Target& target) {
     if (!record.header.parity_level) {
       if (!decompress_members(record, target, {}, nullptr)) damaged(record.path);
@@ -351,11 +353,12 @@ private:
     }
     const std::shared_ptr<RepairTally> tally = repair_pieces(record);
     const bool sized = decompress_members(record, target, {}, tally);
-    pool_.drain();
-    repaired(record.path, tally->bits);
-    if (tally->beyond) return damaged(record.path);
-    if (!tally->changed() && sized) return;
-    if (!decompress_members(record, target, tally->fixed, nullptr)) damaged(record.path);
+    pool_.then([this, record, target, tally, sized] {
+      repaired(record.path, tally->bits);
+      if (tally->beyond) return damaged(record.path);
+      if (!tally->changed() && sized) return;
+      if (!decompress_members(record, target, tally->fixed, nullptr)) damaged(record.path);
+    }, kPieceBookkeepingBytes);
   }
 
   // Submits the decompression of every member, reading `fixed` over the archive's bytes. With
