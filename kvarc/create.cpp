@@ -80,11 +80,11 @@ public:
     h.original = file ? source.status.size : 0;
     h.member_bytes = h.original ? member_bytes : 0;
     ++entries_;
-    // Files of one member gather into runs of at most a member's bytes. Directories and empty
+    // Files of one member gather into runs (see choose_run_bytes). Directories and empty
     // files have no bytes to add and travel with the run in their place; a file of several
     // members cuts it.
     if (h.original <= member_bytes && (h.original || !small_.empty()))
-      return add_small(source, *entry, member_bytes);
+      return add_small(source, *entry, choose_run_bytes(level, member_bytes));
     send_small_files();
     pool_.then([this, entry] { start(*entry); }, kPieceBookkeepingBytes);
     if (file) compress_file(source, entry);

@@ -1,5 +1,6 @@
 #include "kvarc/runs.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "kvarc/bch.hpp"
@@ -63,6 +64,11 @@ void pack_small_files(std::vector<SmallFile>& files, int level) {
   }
   close_run();
   for (SmallFile& f : files) protect(f);
+}
+
+std::uint64_t choose_run_bytes(int level, std::uint32_t member_bytes) {
+  return std::min<std::uint64_t>(std::max<std::uint64_t>(member_bytes, std::uint64_t(level_parameters(level).dictionary_bytes)),
+                                 kMaxMemberBytes);
 }
 
 std::vector<RunOutcome> check_run(std::vector<RunEntry>& entries, bool complete, bool keep) {

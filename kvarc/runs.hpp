@@ -21,6 +21,12 @@ namespace kvarc {
 // what a reader gathers before it can check the run.
 constexpr std::size_t kMaxRunEntries = 1 << 16;
 
+// Content bytes of a run: at least a member's, and at least the level's dictionary, which a run
+// shorter than it leaves partly unused. Measured on 66 MB of a system's headers, documentation
+// and scripts at -6 (dictionary 8 MiB) against 7.61 MB for tar and plzip: runs of 4 MiB make
+// 7.91 MB, 5.5 MiB 7.75 MB, 8 MiB 7.67 MB, 16 MiB 7.45 MB; 8 MiB keeps 8 cores busy there.
+std::uint64_t choose_run_bytes(int level, std::uint32_t member_bytes);
+
 // One small file on its way into the archive: its header, complete but for what packing sets
 // (blob, stored, content CRC, the stored and run fields), and its content.
 struct SmallFile {
