@@ -12,7 +12,7 @@
 #   --real-only     the real data and memory tables alone
 #   --real-mib M    MiB of each real tree (default 64; the trees are built once per size)
 #   --tiny N        files in the tree of tiny files (default 100000)
-#   --flat LIST     file counts of the memory table (default 10000,200000)
+#   --flat LIST     file counts of the memory table (default 10000,100000,200000)
 #   RUNS            runs per command for the median (default 3)
 # The full run generates a 64 MiB tree, a 64 MiB and a 256 MiB file and the real trees under
 # build/bench/kvarc once and takes several minutes; run it on an otherwise idle machine.

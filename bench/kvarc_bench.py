@@ -584,7 +584,7 @@ def main():
     parser.add_argument("--real-only", action="store_true")
     parser.add_argument("--real-mib", type=int, default=64)
     parser.add_argument("--tiny", type=int, default=100000)
-    parser.add_argument("--flat", default="10000,200000")
+    parser.add_argument("--flat", default="10000,100000,200000")
     opts = parser.parse_args()
     runs = 1 if opts.quick else opts.runs
     cores = os.cpu_count()
