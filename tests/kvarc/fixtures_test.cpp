@@ -51,7 +51,7 @@ TEST(Fixtures, ArchivesOfTheFirstReleaseAreTestedAndExtractedWhole) {
     std::vector<std::string> names;
     for (const Expected& e : f.files) {
       names.push_back(e.path);
-      const auto content = kvtest::read_bytes(s / "out" / e.path);
+      const auto content = kvtest::read_bytes(s / "out" / kvtest::from_utf8(e.path));
       EXPECT_EQ(content.size(), e.size) << f.name << " " << e.path;
       EXPECT_EQ(kvarc::crc32(content), e.crc) << f.name << " " << e.path;
     }
