@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <ostream>
 
 #include "kvarc/bch.hpp"
@@ -12,6 +13,7 @@
 #include "kvarc/kvarc.hpp"
 #include "kvarc/lzip.hpp"
 #include "kvarc/parity_pieces.hpp"
+#include "kvarc/parallel.hpp"
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
 #include "kvarc/reader.hpp"
@@ -262,11 +264,46 @@ private:
     }, held);
   }
 
+  // Writes the files of a run on several threads: each is prepared in the archive's order, and
+  // the files waiting to be written are written together before anything that could meet one
+  // of them (the same name, in any case, or a name below it) is prepared, so the outcome is
+  // that of writing them one by one.
   void commit_run(const std::vector<EntryRecord>& records, std::vector<RunOutcome>& outcomes) {
+    struct Write {
+      const EntryRecord* record;
+      std::string target;
+      std::vector<std::uint8_t> content;
+      std::string error;
+    };
+    std::vector<Write> writes;
+    std::set<std::string> names;
+    const auto write_all = [&] {
+      std::vector<std::function<void()>> jobs;
+      for (Write& w : writes)
+        jobs.emplace_back([this, &w] {
+          try {
+            write_file(w.record->header, w.target, w.content);
+          } catch (const Error& e) {
+            w.error = e.what();
+          }
+        });
+      run_parallel(jobs, worker_count());
+      for (const Write& w : writes)
+        if (!w.error.empty()) refuse(w.error);
+      writes.clear();
+      names.clear();
+    };
+    const auto meets_a_write = [&](const std::string& path) {
+      const std::string name = folded(path);
+      for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+        if (names.count(name.substr(0, slash))) return true;
+      return names.count(name) > 0;
+    };
     std::string damaged_at;
     std::size_t next = 0;
     for (const EntryRecord& r : records) {
       if (!r.header.in_run) {
+        if (meets_a_write(r.path)) write_all();
         passenger(r);
         continue;
       }
@@ -286,11 +323,22 @@ private:
         continue;
       }
       if (!destination_) continue;
+      if (meets_a_write(r.path)) write_all();
       guarded([&] {
-        if (const std::optional<std::string> target = prepare(r)) write_file(r.header, *target, o.content);
+        if (std::optional<std::string> target = prepare(r)) {
+          writes.push_back({&r, std::move(*target), std::move(o.content), {}});
+          names.insert(folded(r.path));
+        }
       });
-      o.content = {};
     }
+    write_all();
+  }
+
+  // A name as a file system that ignores case would see it.
+  static std::string folded(std::string name) {
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return name;
   }
 
   void whole(const EntryRecord& record, const Target& target) {
