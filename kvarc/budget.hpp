@@ -14,6 +14,10 @@ namespace kvarc {
 // they really take is under a kilobyte, and counting more only holds fewer tiny pieces.
 constexpr std::uint64_t kPieceBookkeepingBytes = 2048;
 
+// What one small file adds to its run's piece beyond its content: its header, path and vectors
+// (about 300 bytes), generously.
+constexpr std::uint64_t kSmallFileBytes = 512;
+
 // Compression holds its input, then its output, which for data that does not shrink is the
 // input and lzip's few bytes per 64 KiB.
 constexpr std::uint64_t compression_bytes(std::uint64_t input) {

@@ -254,7 +254,7 @@ private:
       if (!r.header.in_run) continue;
       const auto at = span.begin() + std::ptrdiff_t(r.data_offset - from);
       entries->push_back({r.header, std::vector<std::uint8_t>(at, at + std::ptrdiff_t(r.header.stored))});
-      held += reading_bytes(r.header.stored, destination_ ? r.header.original : 0);
+      held += r.header.stored + (destination_ ? r.header.original : 0) + kSmallFileBytes;
     }
     const bool keep = destination_ != nullptr;
     pool_.submit([this, records, entries, complete, keep]() -> OrderedPool::Commit {
