@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The archiver against its peers: kvarc's create, test and extract against the ideal split of
 # single-threaded lzip over every core and against tar with plzip, archive sizes, the cost of
-# parity, peak memory, the same on real data (trees copied from the machine's own files and a
-# tree of tiny files), create's memory by number of files, and a repair table against
+# parity, peak memory (of a clean and of a damaged 1 GiB file too), the same on real data (trees
+# copied from the machine's own files and a tree of tiny files), create's memory by number of
+# files, and a repair table against
 # lziprecover and par2 on the same damage.
 #
 # usage: bench/kvarc.sh [--quick] [--repair-only | --real-only] [--real-mib M] [--tiny N]

@@ -8,17 +8,16 @@
 #include "kvarc/bch.hpp"
 #include "kvarc/budget.hpp"
 #include "kvarc/crc32.hpp"
+#include "kvarc/dest.hpp"
 #include "kvarc/error.hpp"
 #include "kvarc/fs.hpp"
 #include "kvarc/kvarc.hpp"
 #include "kvarc/lzip.hpp"
-#include "kvarc/parity_pieces.hpp"
 #include "kvarc/parallel.hpp"
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
 #include "kvarc/reader.hpp"
 #include "kvarc/runs.hpp"
-#include "kvarc/temporary.hpp"
 
 namespace kvarc {
 namespace {
@@ -29,6 +28,19 @@ std::uint64_t member_count(const EntryHeader& h) {
 
 std::uint64_t member_length(const EntryHeader& h, std::uint64_t index) {
   return std::min<std::uint64_t>(h.member_bytes, h.original - index * h.member_bytes);
+}
+
+// What an archive may claim before it is believed, so that memory stays bounded whatever it
+// says: a member's compressed size (lzip expands random data by under 2 %), and the number of
+// members of one entry (their sizes are held; every kvarc wrote members of at least 1 MiB, so
+// this is an entry of a TiB and more).
+constexpr std::uint64_t kMaxMembers = 1u << 20;
+
+std::uint64_t largest_member(std::uint64_t original) { return original + original / 16 + (64u << 10); }
+
+bool plausible(const EntryHeader& h) {
+  const std::uint64_t count = member_count(h);
+  return count <= kMaxMembers && h.blob <= count * largest_member(h.member_bytes);
 }
 
 // What checking an entry held in memory found.
@@ -80,26 +92,66 @@ Outcome check_in_memory(const EntryHeader& h, std::vector<std::uint8_t>& stored,
   return o;
 }
 
+// Whole parity groups around a range of a multi-member entry's blob, read with their parity
+// and repaired; the bits of the groups that start inside the range are counted, so that the
+// ranges of all members count each group once.
+struct RepairedRange {
+  std::uint64_t first = 0;                  // blob offset of bytes[0]
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> parity;
+  bch::RepairResult counted;
+
+  static RepairedRange read(fs::File& archive, const EntryRecord& record, std::uint64_t begin, std::uint64_t end) {
+    const EntryHeader& h = record.header;
+    constexpr std::uint64_t kGroup = bch::kGroupBytes;
+    RepairedRange r;
+    r.first = begin / kGroup * kGroup;
+    const std::uint64_t last = std::min(h.blob, (end + kGroup - 1) / kGroup * kGroup);
+    r.bytes.resize(last - r.first);
+    r.parity.resize(bch::parity_size(h.parity_level, last - r.first));
+    read_exactly(archive, record.data_offset + r.first, r.bytes);
+    read_exactly(archive, record.data_offset + h.blob + bch::parity_size(h.parity_level, r.first), r.parity);
+    return r;
+  }
+
+  void repair(int level, std::uint64_t begin) {
+    constexpr std::uint64_t kGroup = bch::kGroupBytes;
+    const std::size_t uncounted = std::size_t(std::min<std::uint64_t>(
+        (begin + kGroup - 1) / kGroup * kGroup - first, bytes.size()));
+    const std::size_t uncounted_parity = bch::parity_size(level, uncounted);
+    bch::repair(level, std::span(bytes).first(uncounted), std::span(parity).first(uncounted_parity));
+    counted = bch::repair(level, std::span(bytes).subspan(uncounted), std::span(parity).subspan(uncounted_parity));
+  }
+};
+
+// A place for an extracted file: its directory, held open, and its last component.
+struct Target {
+  dest::DirectoryPtr parent;
+  std::string name;
+};
+
 // One multi-member entry being decompressed member by member.
 struct StreamedEntry {
   EntryRecord record;
-  std::unique_ptr<TemporaryFile> output;   // extraction only
+  std::unique_ptr<dest::NewFile> output;   // extraction only
   bool skip = false;                        // extraction refused before the first member
   std::uint64_t written = 0;
+  std::uint64_t repaired = 0;
+  std::uint64_t beyond_repair = 0;
   std::uint32_t crc = 0;
   std::string damage;
 };
 
-struct DirectoryTimes {
+struct DirectoryEntry {
   std::string path;
   EntryHeader header;
 };
 
 class EntryReader {
 public:
-  EntryReader(ArchiveReader& archive, OrderedPool& pool, const std::string* destination,
-              bool overwrite, std::ostream& err)
-      : archive_(archive), pool_(pool), destination_(destination), overwrite_(overwrite), err_(err) {}
+  EntryReader(ArchiveReader& archive, OrderedPool& pool, dest::Tree* tree, bool overwrite, std::ostream& err)
+      : archive_(archive), pool_(pool), tree_(tree), overwrite_(overwrite), err_(err),
+        mask_(tree ? dest::mode_mask() : 0) {}
 
   int status() const { return status_; }
 
@@ -111,7 +163,7 @@ public:
       // Directories and empty files inside a run wait with it, so that everything is done in
       // the archive's order.
       if (!h.in_run && h.original == 0) return run_.push_back(record);
-      if (h.in_run && h.run_offset != 0 && h.run_offset == run_end_) {
+      if (h.in_run && h.run_offset != 0 && h.run_offset == run_end_ && plausible(h)) {
         run_.push_back(record);
         run_end_ = h.run_offset + h.original;
         if (!h.run_continues) send_run(true);
@@ -119,7 +171,7 @@ public:
       }
     }
     if (!run_.empty()) send_run(false);
-    if (h.in_run) {
+    if (h.in_run && plausible(h)) {
       run_.push_back(record);
       run_end_ = h.run_offset + h.original;
       if (!h.run_continues) send_run(true);
@@ -128,11 +180,13 @@ public:
     if (std::string why = check_entry_path(record.path, fs::kWindowsNames); !why.empty())
       return pool_.then([this, record, why] { refuse(record.path + ": not extracted (" + why + ")"); },
                         kPieceBookkeepingBytes);
-    auto target = std::make_shared<std::optional<std::string>>();
-    if (destination_) {
+    auto target = std::make_shared<std::optional<Target>>();
+    if (tree_) {
       pool_.then([this, record, target] { guarded([&] { *target = prepare(record); }); }, kPieceBookkeepingBytes);
     }
     if (record.header.type == EntryType::directory) return;
+    if (!plausible(record.header))
+      return pool_.then([this, record] { damaged(record.path); }, kPieceBookkeepingBytes);
     if (member_count(record.header) <= 1)
       whole(record, target);
     else
@@ -140,17 +194,19 @@ public:
   }
 
   // Directory modes and times last, deepest first: writing inside a directory changes its
-  // time, and a read-only directory would refuse its own contents.
+  // time, and a read-only directory would refuse its own contents. A directory that was there
+  // before keeps its mode.
   void finish() {
     if (!run_.empty()) send_run(false);
     pool_.drain();
     for (auto it = directories_.rbegin(); it != directories_.rend(); ++it) {
-      try {
-        fs::File::open_directory(it->path).set_mode_and_time(it->header.mode, it->header.mtime_seconds,
-                                                             it->header.mtime_nanoseconds);
-      } catch (const Error& e) {
-        refuse(e.what());
-      }
+      guarded([&] {
+        const dest::DirectoryPtr directory = tree_->reopen(it->path);
+        if (!directory) return refuse(tree_->destination() + "/" + it->path + ": is not a directory any more");
+        const std::optional<std::uint32_t> mode =
+            tree_->made(it->path) ? std::optional(dest::extracted_mode(it->header.mode, mask_)) : std::nullopt;
+        dest::set_directory_mode_and_time(*directory, mode, it->header.mtime_seconds, it->header.mtime_nanoseconds);
+      });
     }
   }
 
@@ -178,64 +234,74 @@ private:
     if (bits) say(err_, path + ": repaired " + std::to_string(bits) + " bit errors");
   }
 
-  // Makes the entry's parent directories inside the destination, refusing to pass through
-  // anything that is not a real directory; the entry's full name, or nothing when it may not be
-  // written.
-  std::optional<std::string> prepare(const EntryRecord& record) {
-    std::string target = *destination_;
-    std::size_t start = 0;
-    for (std::size_t slash; (slash = record.path.find('/', start)) != std::string::npos; start = slash + 1) {
-      target.append(1, '/').append(record.path, start, slash - start);
-      const std::optional<fs::Status> st = fs::status(target);
-      if (!st) {
-        fs::make_directory(target);
-      } else if (st->kind != fs::Kind::directory) {
-        refuse(record.path + ": not extracted (" + target + " is not a directory)");
-        return std::nullopt;
-      }
-    }
-    target.append(1, '/').append(record.path, start);
-    const std::optional<fs::Status> st = fs::status(target);
+  // Makes the entry's directories inside the destination, refusing to pass through anything
+  // that is not a real directory; where its file goes, or nothing when it may not be written.
+  // Only a regular file or a link is ever replaced, and never a file this extraction wrote.
+  std::optional<Target> prepare(const EntryRecord& record) {
+    std::string blocked;
+    const std::string full = tree_->destination() + "/" + record.path;
     if (record.header.type == EntryType::directory) {
-      if (!st) {
-        fs::make_directory(target);
-      } else if (st->kind != fs::Kind::directory) {
-        refuse(target + ": exists and is not a directory");
+      if (!tree_->directory(record.path, blocked)) {
+        refuse(blocked == full ? full + ": exists and is not a directory"
+                               : record.path + ": not extracted (" + blocked + " is not a directory)");
         return std::nullopt;
       }
-      directories_.push_back({target, record.header});
+      directories_.push_back({record.path, record.header});
       return std::nullopt;
     }
-    if (st && st->kind == fs::Kind::directory) {
-      refuse(target + ": exists and is a directory");
+    dest::DirectoryPtr parent = tree_->parent_of(record.path, blocked);
+    if (!parent) {
+      refuse(record.path + ": not extracted (" + blocked + " is not a directory)");
       return std::nullopt;
     }
-    if (st && !overwrite_) {
-      refuse(target + ": exists (use -y to overwrite)");
+    std::string name = record.path.substr(record.path.rfind('/') + 1);
+    const dest::Found found = dest::find(*parent, name);
+    if (found.kind == dest::Kind::missing) return Target{std::move(parent), std::move(name)};
+    const std::string why = [&]() -> std::string {
+      if (const auto it = written_.find(found.id); it != written_.end())
+        return record.path + ": not extracted (collides with " + it->second + ")";
+      if (found.kind == dest::Kind::directory) return full + ": exists and is a directory";
+      if (found.kind == dest::Kind::other) return full + ": exists and is not a regular file";
+      if (!overwrite_) return full + ": exists (use -y to overwrite)";
+      return {};
+    }();
+    if (!why.empty()) {
+      refuse(why);
       return std::nullopt;
     }
-    return target;
+    return Target{std::move(parent), std::move(name)};
   }
 
-  void write_file(const EntryHeader& h, const std::string& target, std::span<const std::uint8_t> content) {
-    TemporaryFile out(target, fs::Access::owner_only);
-    out.file().write_at(0, content);
-    out.file().set_mode_and_time(h.mode, h.mtime_seconds, h.mtime_nanoseconds);
-    out.file().close();
-    out.commit();
+  // Gives a complete file its mode and time and puts it under its name.
+  void commit(dest::NewFile& file, const EntryRecord& record) {
+    const EntryHeader& h = record.header;
+    file.set_mode_and_time(dest::extracted_mode(h.mode, mask_), h.mtime_seconds, h.mtime_nanoseconds);
+    const dest::FileId id = file.id();
+    file.commit();
+    written_[id] = record.path;
   }
 
-  using Target = std::shared_ptr<std::optional<std::string>>;
+  using TargetPtr = std::shared_ptr<std::optional<Target>>;
 
-  // A directory or an empty file that travelled with a run, done in its place.
-  void passenger(const EntryRecord& r) {
-    if (std::string why = check_entry_path(r.path, fs::kWindowsNames); !why.empty())
-      return refuse(r.path + ": not extracted (" + why + ")");
-    if (!destination_) return;
-    guarded([&] {
-      const std::optional<std::string> target = prepare(r);
-      if (target && r.header.type == EntryType::file) write_file(r.header, *target, {});
-    });
+  void whole(const EntryRecord& record, const TargetPtr& target) {
+    auto stored = std::make_shared<std::vector<std::uint8_t>>(record.header.stored);
+    read_exactly(archive_.file(), record.data_offset, *stored);
+    const bool keep = tree_ != nullptr;
+    pool_.submit([this, record, target, stored, keep]() -> OrderedPool::Commit {
+      auto outcome = std::make_shared<Outcome>(check_in_memory(record.header, *stored, keep));
+      stored->clear();
+      stored->shrink_to_fit();
+      return [this, record, target, outcome] {
+        repaired(record.path, outcome->repaired);
+        if (!outcome->damage.empty()) return damaged(record.path);
+        if (!*target) return;
+        guarded([&] {
+          dest::NewFile out((*target)->parent, (*target)->name);
+          out.write_at(0, outcome->content);
+          commit(out, record);
+        });
+      };
+    }, reading_bytes(record.header.stored, keep ? record.header.original : 0));
   }
 
   // Checks the run gathered so far on a worker, from one read of its entries; `complete` when
@@ -251,12 +317,12 @@ private:
     auto entries = std::make_shared<std::vector<RunEntry>>();
     std::uint64_t held = 0;
     for (const EntryRecord& r : *records) {
+      held += r.header.stored + (tree_ ? r.header.original : 0) + kSmallFileBytes;
       if (!r.header.in_run) continue;
       const auto at = span.begin() + std::ptrdiff_t(r.data_offset - from);
       entries->push_back({r.header, std::vector<std::uint8_t>(at, at + std::ptrdiff_t(r.header.stored))});
-      held += r.header.stored + (destination_ ? r.header.original : 0) + kSmallFileBytes;
     }
-    const bool keep = destination_ != nullptr;
+    const bool keep = tree_ != nullptr;
     pool_.submit([this, records, entries, complete, keep]() -> OrderedPool::Commit {
       auto outcomes = std::make_shared<std::vector<RunOutcome>>(check_run(*entries, complete, keep));
       entries->clear();
@@ -264,15 +330,29 @@ private:
     }, held);
   }
 
+  // A directory or an empty file that travelled with a run, done in its place.
+  void passenger(const EntryRecord& r) {
+    if (std::string why = check_entry_path(r.path, fs::kWindowsNames); !why.empty())
+      return refuse(r.path + ": not extracted (" + why + ")");
+    if (!tree_) return;
+    guarded([&] {
+      const std::optional<Target> target = prepare(r);
+      if (!target || r.header.type != EntryType::file) return;
+      dest::NewFile out(target->parent, target->name);
+      commit(out, r);
+    });
+  }
+
   // Writes the files of a run on several threads: each is prepared in the archive's order, and
   // the files waiting to be written are written together before anything that could meet one
-  // of them (the same name, in any case, or a name below it) is prepared, so the outcome is
-  // that of writing them one by one.
+  // of them (the same name in any case, or a name below it) is prepared, so the outcome is that
+  // of writing them one by one.
   void commit_run(const std::vector<EntryRecord>& records, std::vector<RunOutcome>& outcomes) {
     struct Write {
       const EntryRecord* record;
-      std::string target;
+      Target target;
       std::vector<std::uint8_t> content;
+      std::optional<dest::FileId> id;
       std::string error;
     };
     std::vector<Write> writes;
@@ -282,14 +362,22 @@ private:
       for (Write& w : writes)
         jobs.emplace_back([this, &w] {
           try {
-            write_file(w.record->header, w.target, w.content);
+            const EntryHeader& h = w.record->header;
+            dest::NewFile out(w.target.parent, w.target.name);
+            out.write_at(0, w.content);
+            out.set_mode_and_time(dest::extracted_mode(h.mode, mask_), h.mtime_seconds, h.mtime_nanoseconds);
+            w.id = out.id();
+            out.commit();
           } catch (const Error& e) {
+            w.id.reset();
             w.error = e.what();
           }
         });
       run_parallel(jobs, worker_count());
-      for (const Write& w : writes)
+      for (const Write& w : writes) {
         if (!w.error.empty()) refuse(w.error);
+        if (w.id) written_[*w.id] = w.record->path;
+      }
       writes.clear();
       names.clear();
     };
@@ -322,11 +410,11 @@ private:
         refuse(r.path + ": not extracted (" + why + ")");
         continue;
       }
-      if (!destination_) continue;
+      if (!tree_) continue;
       if (meets_a_write(r.path)) write_all();
       guarded([&] {
-        if (std::optional<std::string> target = prepare(r)) {
-          writes.push_back({&r, std::move(*target), std::move(o.content), {}});
+        if (std::optional<Target> target = prepare(r)) {
+          writes.push_back({&r, std::move(*target), std::move(o.content), std::nullopt, {}});
           names.insert(folded(r.path));
         }
       });
@@ -334,128 +422,88 @@ private:
     write_all();
   }
 
-  // A name as a file system that ignores case would see it.
+  // A name as a file system that ignores case might see it: ASCII letters folded, and every
+  // byte of a non-ASCII character alike, so that two names that could be one are never
+  // written at once.
   static std::string folded(std::string name) {
-    for (char& c : name)
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    for (char& c : name) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 'A' && byte <= 'Z') c = char(byte - 'A' + 'a');
+      if (byte >= 0x80) c = char(0x80);
+    }
     return name;
   }
 
-  void whole(const EntryRecord& record, const Target& target) {
-    auto stored = std::make_shared<std::vector<std::uint8_t>>(record.header.stored);
-    read_exactly(archive_.file(), record.data_offset, *stored);
-    pool_.submit([this, record, target, stored]() -> OrderedPool::Commit {
-      auto outcome = std::make_shared<Outcome>(check_in_memory(record.header, *stored, destination_ != nullptr));
-      stored->clear();
-      stored->shrink_to_fit();
-      return [this, record, target, outcome] {
-        repaired(record.path, outcome->repaired);
-        if (!outcome->damage.empty()) return damaged(record.path);
-        if (*target) guarded([&] { write_file(record.header, **target, outcome->content); });
-      };
-    }, reading_bytes(record.header.stored, destination_ ? record.header.original : 0));
-  }
-
-  // What checking a multi-member entry's parity found, tallied in archive order.
-  struct RepairTally {
-    std::uint64_t bits = 0;
-    std::uint64_t beyond = 0;
-    std::map<std::uint64_t, std::vector<std::uint8_t>> fixed;   // repaired pieces by offset
-    bool changed() const { return bits || beyond; }
-  };
-
-  // Submits the repair of a multi-member entry piece by piece; the pieces that changed are kept
-  // in the tally to be read instead of the archive's bytes.
-  std::shared_ptr<RepairTally> repair_pieces(const EntryRecord& record) {
-    const EntryHeader& h = record.header;
-    auto tally = std::make_shared<RepairTally>();
-    for (std::uint64_t at = 0; at < h.blob; at += kParityPieceBytes) {
-      const std::size_t length = std::size_t(std::min<std::uint64_t>(kParityPieceBytes, h.blob - at));
-      auto piece = std::make_shared<std::vector<std::uint8_t>>(length);
-      auto parity = std::make_shared<std::vector<std::uint8_t>>(bch::parity_size(h.parity_level, length));
-      read_exactly(archive_.file(), record.data_offset + at, *piece);
-      read_exactly(archive_.file(), record.data_offset + h.blob + bch::parity_size(h.parity_level, at), *parity);
-      const int level = h.parity_level;
-      pool_.submit([=]() -> OrderedPool::Commit {
-        const bch::RepairResult r = bch::repair(level, *piece, *parity);
-        return [=] {
-          tally->bits += r.bits_repaired;
-          tally->beyond += r.blocks_beyond_repair;
-          if (r.bits_repaired) tally->fixed[at] = std::move(*piece);
-        };
-      }, parity_bytes(length, parity->size()));
-    }
-    return tally;
-  }
-
-  // Parity is checked while the members are decompressed from the archive's bytes as they are:
-  // the check almost always finds nothing, and then those bytes were right. When it repairs
-  // something, that first pass leaves no trace and the members are decompressed again from the
-  // repaired pieces. Nothing waits for the verdict: it is read in the entry's place in the
-  // order, where the checks (queued before the members) have all been tallied, and the entries
-  // after this one go on meanwhile.
-  void streamed(const EntryRecord& record, const Target& target) {
-    if (!record.header.parity_level) {
-      if (!decompress_members(record, target, {}, nullptr)) damaged(record.path);
-      return;
-    }
-    const std::shared_ptr<RepairTally> tally = repair_pieces(record);
-    const bool sized = decompress_members(record, target, {}, tally);
-    pool_.then([this, record, target, tally, sized] {
-      repaired(record.path, tally->bits);
-      if (tally->beyond) return damaged(record.path);
-      if (!tally->changed() && sized) return;
-      if (!decompress_members(record, target, tally->fixed, nullptr)) damaged(record.path);
-    }, kPieceBookkeepingBytes);
-  }
-
-  // Submits the decompression of every member, reading `fixed` over the archive's bytes. With
-  // `speculative`, whatever the parity check in it changed voids the pass: it then writes and
-  // says nothing. False when the members' sizes cannot be found.
-  bool decompress_members(const EntryRecord& record, const Target& target,
-                          const std::map<std::uint64_t, std::vector<std::uint8_t>>& fixed,
-                          const std::shared_ptr<RepairTally>& speculative) {
-    const EntryHeader& h = record.header;
-    const BlobReader read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+  // A reader of the blob that repairs the groups it reads from: for the members' trailers when
+  // damage hides them.
+  BlobReader repairing_reader(const EntryRecord& record) {
+    return [this, record](std::uint64_t offset, std::span<std::uint8_t> out) {
+      const EntryHeader& h = record.header;
       if (offset > h.blob || h.blob - offset < out.size()) return false;
-      read_exactly(archive_.file(), record.data_offset + offset, out);
-      for (const auto& [at, bytes] : fixed) {
-        const std::uint64_t from = std::max(at, offset);
-        const std::uint64_t to = std::min(at + bytes.size(), offset + out.size());
-        for (std::uint64_t i = from; i < to; ++i) out[i - offset] = bytes[i - at];
-      }
+      RepairedRange range = RepairedRange::read(archive_.file(), record, offset, offset + out.size());
+      range.repair(h.parity_level, range.first);
+      std::copy_n(range.bytes.begin() + std::ptrdiff_t(offset - range.first), out.size(), out.begin());
       return true;
     };
-    const std::optional<std::vector<std::uint64_t>> sizes = member_sizes(read, h.blob, member_count(h), h.stored_members);
-    if (!sizes) return false;
-    const auto void_pass = [speculative] { return speculative && speculative->changed(); };
+  }
+
+  // Each member is read with the parity groups around it, repaired, decompressed and dropped
+  // on a worker, and written in order: however large the entry or its damage, no more than the
+  // pool's bytes in flight are held.
+  void streamed(const EntryRecord& record, const TargetPtr& target) {
+    const EntryHeader& h = record.header;
+    const BlobReader raw = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+      if (offset > h.blob || h.blob - offset < out.size()) return false;
+      read_exactly(archive_.file(), record.data_offset + offset, out);
+      return true;
+    };
+    std::optional<std::vector<std::uint64_t>> sizes = member_sizes(raw, h.blob, member_count(h), h.stored_members);
+    if (!sizes && h.parity_level)
+      sizes = member_sizes(repairing_reader(record), h.blob, member_count(h), h.stored_members);
+    bool sized = sizes.has_value();
+    for (std::size_t i = 0; sized && i < sizes->size(); ++i) sized = (*sizes)[i] <= largest_member(member_length(h, i));
+    if (!sized) return pool_.then([this, record] { damaged(record.path); });
+
     auto entry = std::make_shared<StreamedEntry>();
     entry->record = record;
-    pool_.then([this, entry, target, void_pass] {
-      if (void_pass()) return;
-      if (*target) guarded([&] { entry->output = std::make_unique<TemporaryFile>(**target, fs::Access::owner_only); });
-      entry->skip = destination_ && !entry->output;
+    pool_.then([this, entry, target] {
+      if (*target) guarded([&] { entry->output = std::make_unique<dest::NewFile>((*target)->parent, (*target)->name); });
+      entry->skip = tree_ && !entry->output;
     });
     std::uint64_t offset = 0;
     for (std::size_t i = 0; i < sizes->size(); ++i) {
-      auto member = std::make_shared<std::vector<std::uint8_t>>((*sizes)[i]);
-      read(offset, *member);
-      offset += member->size();
+      const std::uint64_t begin = offset;
+      const std::uint64_t size = (*sizes)[i];
+      offset += size;
+      auto range = std::make_shared<RepairedRange>();
+      if (h.parity_level) {
+        *range = RepairedRange::read(archive_.file(), record, begin, begin + size);
+      } else {
+        range->first = begin;
+        range->bytes.resize(size);
+        read_exactly(archive_.file(), record.data_offset + begin, range->bytes);
+      }
       const std::uint64_t expected = member_length(h, i);
-      pool_.submit([this, entry, member, expected, void_pass]() -> OrderedPool::Commit {
+      const std::uint64_t held = range->bytes.size() + range->parity.size();
+      const int level = h.parity_level;
+      pool_.submit([this, entry, range, level, begin, size, expected]() -> OrderedPool::Commit {
+        if (level) range->repair(level, begin);
         auto why = std::make_shared<std::string>();
         auto content = std::make_shared<std::vector<std::uint8_t>>();
-        const std::optional<std::uint32_t> crc =
-            decompress_member(*member, expected, destination_ ? content.get() : nullptr, *why);
-        member->clear();
-        member->shrink_to_fit();
-        return [this, entry, content, why, crc, expected, void_pass] {
-          if (void_pass() || entry->skip || !entry->damage.empty()) return;
+        const std::optional<std::uint32_t> crc = decompress_member(
+            std::span(range->bytes).subspan(std::size_t(begin - range->first), std::size_t(size)), expected,
+            tree_ ? content.get() : nullptr, *why);
+        const bch::RepairResult counted = range->counted;
+        *range = {};
+        return [this, entry, content, why, crc, expected, counted] {
+          entry->repaired += counted.bits_repaired;
+          entry->beyond_repair += counted.blocks_beyond_repair;
+          if (entry->skip || !entry->damage.empty()) return;
           if (!crc) {
             entry->damage = *why;
             return;
           }
-          if (entry->output && !guarded([&] { entry->output->file().write_at(entry->written, *content); })) {
+          if (entry->output && !guarded([&] { entry->output->write_at(entry->written, *content); })) {
             entry->output.reset();
             entry->skip = true;
             return;
@@ -463,34 +511,32 @@ private:
           entry->crc = crc32_combine(entry->crc, *crc, expected);
           entry->written += expected;
         };
-      }, reading_bytes(member->size(), destination_ ? expected : 0));
+      }, reading_bytes(held, tree_ ? expected : 0));
     }
-    pool_.then([this, entry, void_pass] {
-      if (void_pass() || entry->skip) return;
+    pool_.then([this, entry] {
       const EntryHeader& eh = entry->record.header;
+      repaired(entry->record.path, entry->repaired);
+      if (entry->skip) return;
+      if (entry->beyond_repair) entry->damage = "parity";
       if (entry->damage.empty() && entry->crc != eh.content_crc) entry->damage = "content check";
       if (!entry->damage.empty()) {
         entry->output.reset();
         return damaged(entry->record.path);
       }
-      if (!entry->output) return;
-      guarded([&] {
-        entry->output->file().set_mode_and_time(eh.mode, eh.mtime_seconds, eh.mtime_nanoseconds);
-        entry->output->file().close();
-        entry->output->commit();
-      });
+      if (entry->output) guarded([&] { commit(*entry->output, entry->record); });
       entry->output.reset();
     });
-    return true;
   }
 
   ArchiveReader& archive_;
   OrderedPool& pool_;
-  const std::string* destination_;
+  dest::Tree* tree_;
   bool overwrite_;
   std::ostream& err_;
+  std::uint32_t mask_;
   int status_ = kOk;
-  std::vector<DirectoryTimes> directories_;
+  std::vector<DirectoryEntry> directories_;
+  std::map<dest::FileId, std::string> written_;   // files this extraction wrote, by entry path
   std::vector<EntryRecord> run_;   // the entries of the run being read
   std::uint64_t run_end_ = 0;      // the content offset its next entry must have
 };
@@ -531,6 +577,7 @@ std::string date_text(std::int64_t seconds) {
 int list_archive(const std::string& archive, std::ostream& out, std::ostream& err) {
   try {
     ArchiveReader reader(archive);
+    std::uint64_t special = 0;
     while (std::optional<EntryRecord> e = reader.next()) {
       const EntryHeader& h = e->header;
       char line[128];
@@ -538,7 +585,11 @@ int list_archive(const std::string& archive, std::ostream& out, std::ostream& er
                     static_cast<unsigned long long>(h.original), static_cast<unsigned long long>(h.stored),
                     date_text(h.mtime_seconds).c_str(), unsigned(h.level), unsigned(h.parity_level));
       out << line << printable(e->path) << '\n';
+      if (h.mode & 07000) ++special;
     }
+    if (special)
+      say(err, "set-user-id, set-group-id and sticky bits are not listed and never restored (stored for " +
+                   std::to_string(special) + (special == 1 ? " entry)" : " entries)"));
     if (!reader.end_record_note().empty()) say(err, reader.end_record_note());
   } catch (const Error& e) {
     say(err, e.what());
@@ -552,10 +603,11 @@ int read_archive(const std::string& archive, const std::string* destination, boo
   int status = kOk;
   try {
     ArchiveReader reader(archive);
-    if (destination && !fs::status(*destination)) fs::make_directory(*destination);
+    std::optional<dest::Tree> tree;
+    if (destination) tree.emplace(*destination);
     const unsigned workers = worker_count();
     OrderedPool pool(workers, bytes_in_flight(workers, 32u << 20));
-    EntryReader entries(reader, pool, destination, overwrite, err);
+    EntryReader entries(reader, pool, tree ? &*tree : nullptr, overwrite, err);
     try {
       while (std::optional<EntryRecord> e = reader.next()) entries.entry(*e);
     } catch (const Error& e) {

@@ -355,7 +355,7 @@ TEST(Hostile, ArchivesThatReachOutsideOrLieAreRefused) {
       {"member cut short",
        {{"cut", some_text(), false, 0, nullptr, [](std::vector<std::uint8_t>& b) { b.erase(b.end() - std::ptrdiff_t(std::min<std::size_t>(30, b.size())), b.end()); }}},
        {}, "cut: damaged beyond repair"},
-      {"duplicate entry", {{"same", some_text()}, {"same", some_text()}}, {"same"}, "exists (use -y to overwrite)", 0},
+      {"duplicate entry", {{"same", some_text()}, {"same", some_text()}}, {"same"}, "same: not extracted (collides with same)", 0},
   };
   for (const Hostile& c : cases) {
     if (c.windows_only && !kvarc::fs::kWindowsNames) continue;
