@@ -127,7 +127,7 @@ private:
     if (small_.empty()) return;
     auto files = std::make_shared<std::vector<SmallFile>>(std::move(small_));
     const int level = files->front().header.level;
-    const std::uint64_t held = compression_bytes(small_bytes_) + files->size() * kSmallFileBytes;
+    const std::uint64_t held = compression_bytes(level, small_bytes_) + files->size() * kSmallFileBytes;
     small_.clear();
     small_bytes_ = 0;
     pool_.submit([this, files, level]() -> OrderedPool::Commit {
@@ -172,7 +172,7 @@ private:
           entry->header.stored_members |= stored;
           add_member(entry, *member, crc, length);
         };
-      }, compression_bytes(want));
+      }, compression_bytes(level, want));
     }
   }
 
@@ -254,7 +254,7 @@ int create_archive(const CreateOptions& options, std::ostream& err) {
 
   TemporaryFile temporary(options.archive, fs::Access::like_any_new_file);
   {
-    OrderedPool pool(workers, bytes_in_flight(workers, choose_run_bytes(options.level, member_bytes)));
+    OrderedPool pool(workers, create_budget(options.level, total, workers));
     ArchiveWriter writer(temporary.file(), pool);
     walk(options.source, name,
          [&](const Source& s) { writer.add(s, options.level, options.parity_level, member_bytes); }, err);
