@@ -124,7 +124,9 @@ def timed(command, runs, before=None):
                             command], check=True, stdout=subprocess.DEVNULL)
             wall, user, system, rss = open(out.name).read().split()[-4:]
             samples.append((float(wall), float(user) + float(system), int(rss)))
-    return Measured(statistics.median(s[0] for s in samples),
+    # GNU time counts hundredths: a run too short to see counts half of one, so that ratios of
+    # the quick inputs stay defined.
+    return Measured(max(statistics.median(s[0] for s in samples), 0.005),
                     statistics.median(s[1] for s in samples), max(s[2] for s in samples))
 
 
@@ -466,7 +468,7 @@ def interleaved(commands, runs, before=None):
         for label, command in commands.items():
             m = timed(command, 1, before.get(label) if before else None)
             samples[label].append(m)
-    return {label: Measured(statistics.median(m.wall for m in ms), statistics.median(m.cpu for m in ms),
+    return {label: Measured(max(statistics.median(m.wall for m in ms), 0.005), statistics.median(m.cpu for m in ms),
                             max(m.rss for m in ms)) for label, ms in samples.items()}
 
 
