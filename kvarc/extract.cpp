@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 #include <ostream>
 
 #include "kvarc/bch.hpp"
@@ -13,7 +12,6 @@
 #include "kvarc/fs.hpp"
 #include "kvarc/kvarc.hpp"
 #include "kvarc/lzip.hpp"
-#include "kvarc/parallel.hpp"
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
 #include "kvarc/reader.hpp"
@@ -343,55 +341,13 @@ private:
     });
   }
 
-  // Writes the files of a run on several threads: each is prepared in the archive's order, and
-  // the files waiting to be written are written together before anything that could meet one
-  // of them (the same name in any case, or a name below it) is prepared, so the outcome is that
-  // of writing them one by one.
+  // Writes or names each entry of a checked run in the archive's order. The files are written
+  // here, one after another: every temporary file is the one that an interruption removes.
   void commit_run(const std::vector<EntryRecord>& records, std::vector<RunOutcome>& outcomes) {
-    struct Write {
-      const EntryRecord* record;
-      Target target;
-      std::vector<std::uint8_t> content;
-      std::optional<dest::FileId> id;
-      std::string error;
-    };
-    std::vector<Write> writes;
-    std::set<std::string> names;
-    const auto write_all = [&] {
-      std::vector<std::function<void()>> jobs;
-      for (Write& w : writes)
-        jobs.emplace_back([this, &w] {
-          try {
-            const EntryHeader& h = w.record->header;
-            dest::NewFile out(w.target.parent, w.target.name);
-            out.write_at(0, w.content);
-            out.set_mode_and_time(dest::extracted_mode(h.mode, mask_), h.mtime_seconds, h.mtime_nanoseconds);
-            w.id = out.id();
-            out.commit();
-          } catch (const Error& e) {
-            w.id.reset();
-            w.error = e.what();
-          }
-        });
-      run_parallel(jobs, worker_count());
-      for (const Write& w : writes) {
-        if (!w.error.empty()) refuse(w.error);
-        if (w.id) written_[*w.id] = w.record->path;
-      }
-      writes.clear();
-      names.clear();
-    };
-    const auto meets_a_write = [&](const std::string& path) {
-      const std::string name = folded(path);
-      for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
-        if (names.count(name.substr(0, slash))) return true;
-      return names.count(name) > 0;
-    };
     std::string damaged_at;
     std::size_t next = 0;
     for (const EntryRecord& r : records) {
       if (!r.header.in_run) {
-        if (meets_a_write(r.path)) write_all();
         passenger(r);
         continue;
       }
@@ -411,27 +367,15 @@ private:
         continue;
       }
       if (!tree_) continue;
-      if (meets_a_write(r.path)) write_all();
       guarded([&] {
-        if (std::optional<Target> target = prepare(r)) {
-          writes.push_back({&r, std::move(*target), std::move(o.content), std::nullopt, {}});
-          names.insert(folded(r.path));
-        }
+        const std::optional<Target> target = prepare(r);
+        if (!target) return;
+        dest::NewFile out(target->parent, target->name);
+        out.write_at(0, o.content);
+        commit(out, r);
       });
+      o.content = {};
     }
-    write_all();
-  }
-
-  // A name as a file system that ignores case might see it: ASCII letters folded, and every
-  // byte of a non-ASCII character alike, so that two names that could be one are never
-  // written at once.
-  static std::string folded(std::string name) {
-    for (char& c : name) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte >= 'A' && byte <= 'Z') c = char(byte - 'A' + 'a');
-      if (byte >= 0x80) c = char(0x80);
-    }
-    return name;
   }
 
   // A reader of the blob that repairs the groups it reads from: for the members' trailers when
