@@ -17,6 +17,7 @@
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
 #include "kvarc/runs.hpp"
+#include "kvarc/source.hpp"
 #include "kvarc/temporary.hpp"
 
 namespace kvarc {
@@ -26,25 +27,60 @@ struct Source {
   std::string disk_path;
   std::string stored_path;
   fs::Status status;
+  source::Links links = source::Links::refuse;   // follow: SRC itself, a link the user named
 };
+
+// What a create could not archive as it found it. Each thing is named as it is found; any of
+// them ends the run with status 1, once everything else is archived.
+struct Findings {
+  std::ostream& err;
+  bool incomplete = false;
+
+  void left_out(const std::string& text) {
+    say(err, text);
+    incomplete = true;
+  }
+};
+
+std::string last_component(const std::string& stored) { return stored.substr(stored.rfind('/') + 1); }
 
 using Visit = std::function<void(const Source&)>;
 
-// Visits SRC and, for a directory, everything below it, parents before children, holding only
-// the names of the directories on the way down, so memory does not grow with the tree. Links
-// and special files are skipped with a message: extraction never has to create a link, so it
-// can never be led through one.
-void walk(const std::string& disk, const std::string& stored, const Visit& visit, std::ostream& err) {
-  const std::optional<fs::Status> st = fs::status(disk);
-  if (!st) throw Error(disk + ": no such file or directory");
-  if (st->kind == fs::Kind::symlink) return say(err, disk + ": symbolic link not archived");
-  if (st->kind == fs::Kind::other) return say(err, disk + ": not a regular file or directory, not archived");
+// Visits a source and, for a directory, everything below it, parents before children, holding
+// only the names of the directories on the way down, so memory does not grow with the tree.
+// Links and special files are left out with a message: extraction never has to create a link,
+// so it can never be led through one.
+void walk(const std::string& disk, const std::string& stored, const fs::Status& st, const Visit& visit,
+          Findings& found) {
+  if (st.kind == fs::Kind::symlink) return found.left_out(disk + ": symbolic link not archived");
+  if (st.kind == fs::Kind::other) return found.left_out(disk + ": not a regular file or directory, not archived");
   if (std::string why = check_entry_path(stored, fs::kWindowsNames); !why.empty())
-    return say(err, disk + ": name not archived (" + why + ")");
-  visit({disk, stored, *st});
-  if (st->kind != fs::Kind::directory) return;
-  for (const std::string& name : fs::list_directory(disk))
-    walk(disk + "/" + name, stored + "/" + name, visit, err);
+    return found.left_out(disk + ": name not archived (" + why + ")");
+  // Stored as it is, byte for byte; a system that wants UTF-8 names may refuse it.
+  if (!valid_utf8(last_component(stored))) say(found.err, disk + ": name is not valid UTF-8, stored as it is");
+  visit({disk, stored, st});
+  if (st.kind != fs::Kind::directory) return;
+  std::vector<std::string> names;
+  try {
+    names = fs::list_directory(disk);
+  } catch (const Error& e) {
+    return found.left_out(std::string(e.what()) + ", its contents not archived");
+  }
+  for (const std::string& name : names) {
+    const std::string child = disk + "/" + name;
+    std::optional<fs::Status> child_status;
+    try {
+      child_status = fs::status(child);
+    } catch (const Error& e) {
+      found.left_out(std::string(e.what()) + ", not archived");
+      continue;
+    }
+    if (!child_status) {
+      found.left_out(child + ": removed while being archived");
+      continue;
+    }
+    walk(child, stored + "/" + name, *child_status, visit, found);
+  }
 }
 
 // One entry on its way into the archive. Members arrive in order; parity pieces may arrive
@@ -62,34 +98,68 @@ struct PendingEntry {
 
 class ArchiveWriter {
 public:
-  ArchiveWriter(fs::File& out, OrderedPool& pool) : out_(out), pool_(pool) {
+  ArchiveWriter(fs::File& out, OrderedPool& pool, std::vector<source::Identity> excluded, Findings& found)
+      : out_(out), pool_(pool), excluded_(std::move(excluded)), found_(found) {
     append(encode_file_header());
   }
 
   void add(const Source& source, int level, int parity_level, std::uint32_t member_bytes) {
-    auto entry = std::make_shared<PendingEntry>();
-    entry->path = source.stored_path;
+    if (source.status.kind == fs::Kind::directory) {
+      auto entry = entry_for(source, source.status, level);
+      entry->header.type = EntryType::directory;
+      // A directory has no bytes to add to a run and travels with it in its place.
+      if (!small_.empty()) return add_small(*entry, {});
+      pool_.then([this, entry] { start(*entry); }, kPieceBookkeepingBytes);
+      pool_.then([this, entry] { finish(entry); }, kPieceBookkeepingBytes);
+      return;
+    }
+    // The entry is made from the open file, never from the walk's look at its name: the size
+    // fstat gives is the size stored.
+    std::optional<source::Input> in;
+    source::Snapshot before;
+    try {
+      in.emplace(source::Input::open(source.disk_path, source.links));
+      before = in->snapshot();
+    } catch (const Error& e) {
+      return found_.left_out(std::string(e.what()) + ", not archived");
+    }
+    if (before.identity == writing_) return;
+    if (std::find(excluded_.begin(), excluded_.end(), before.identity) != excluded_.end())
+      return say(found_.err, source.disk_path + ": is the archive being written, not archived");
+    auto entry = entry_for(source, before.status, level);
     EntryHeader& h = entry->header;
-    h.type = source.status.kind == fs::Kind::directory ? EntryType::directory : EntryType::file;
-    h.level = std::uint8_t(level);
-    h.mode = source.status.mode;
-    h.mtime_seconds = source.status.mtime_seconds;
-    h.mtime_nanoseconds = source.status.mtime_nanoseconds;
-    const bool file = h.type == EntryType::file;
-    h.parity_level = file && source.status.size ? std::uint8_t(parity_level) : 0;
-    h.original = file ? source.status.size : 0;
+    h.parity_level = before.status.size ? std::uint8_t(parity_level) : 0;
+    h.original = before.status.size;
     h.member_bytes = h.original ? member_bytes : 0;
-    ++entries_;
     // Files of one member gather into runs (see choose_run_bytes). Directories and empty
     // files have no bytes to add and travel with the run in their place; a file of several
     // members cuts it.
-    if (h.original <= member_bytes && (h.original || !small_.empty()))
-      return add_small(source, *entry, choose_run_bytes(level, member_bytes));
+    if (h.original <= member_bytes && (h.original || !small_.empty())) {
+      if (small_bytes_ + h.original > choose_run_bytes(level, member_bytes) || small_.size() == kMaxRunEntries)
+        send_small_files();
+      std::vector<std::uint8_t> content(h.original);
+      std::string failure;
+      try {
+        content.resize(in->read(content));
+      } catch (const Error& e) {
+        failure = e.what();
+        content.clear();
+      }
+      stored_as_read(*entry, content.size());
+      check_after(source, *in, before, content.size(), failure);
+      return add_small(*entry, std::move(content));
+    }
     send_small_files();
     pool_.then([this, entry] { start(*entry); }, kPieceBookkeepingBytes);
-    if (file) compress_file(source, entry);
+    std::uint64_t read = 0;
+    const std::string failure = compress_file(*in, entry, read);
+    stored_as_read(*entry, read);
+    check_after(source, *in, before, read, failure);
     pool_.then([this, entry] { finish(entry); }, kPieceBookkeepingBytes);
   }
+
+  // The archive being written: the walk meets it when it lies inside SRC, and passes it by.
+  void writing(const source::Identity& identity) { writing_ = identity; }
 
   void close() {
     send_small_files();
@@ -111,14 +181,32 @@ private:
     entry.data_offset = position_;
   }
 
-  void add_small(const Source& source, PendingEntry& entry, std::uint64_t run_bytes) {
-    if (small_bytes_ + entry.header.original > run_bytes || small_.size() == kMaxRunEntries) send_small_files();
-    SmallFile& f = small_.emplace_back(SmallFile{entry.header, std::move(entry.path), {}, {}, {}});
-    if (!f.header.original) return;
-    f.content.resize(f.header.original);
-    fs::File in = fs::File::open_read(source.disk_path);
-    if (in.read(f.content) != f.content.size()) throw Error(source.disk_path + ": file changed while being archived");
-    small_bytes_ += f.header.original;
+  // A file that shrank is stored as read. The header is written later, by a commit.
+  static void stored_as_read(PendingEntry& entry, std::uint64_t read) {
+    EntryHeader& h = entry.header;
+    if (read == h.original) return;
+    h.original = read;
+    if (read == 0) {
+      h.member_bytes = 0;
+      h.parity_level = 0;
+    }
+  }
+
+  // Names a file that could not be read whole or changed while it was read.
+  void check_after(const Source& source, source::Input& in, const source::Snapshot& before, std::uint64_t read,
+                   const std::string& failure) {
+    const fs::Status after = in.snapshot().status;
+    if (!failure.empty())
+      found_.left_out(failure + ", only the first " + std::to_string(read) + " bytes stored");
+    else if (read < before.status.size || after.size != before.status.size ||
+             after.mtime_seconds != before.status.mtime_seconds ||
+             after.mtime_nanoseconds != before.status.mtime_nanoseconds)
+      found_.left_out(source.disk_path + ": file changed while being read, stored as read");
+  }
+
+  void add_small(PendingEntry& entry, std::vector<std::uint8_t> content) {
+    small_bytes_ += content.size();
+    small_.push_back(SmallFile{entry.header, std::move(entry.path), std::move(content), {}, {}});
   }
 
   // Gives the small files gathered so far to a worker, which packs them; the commit writes
@@ -147,17 +235,36 @@ private:
     }, held);
   }
 
-  // Reads the file in member-sized chunks on this thread; the workers compress them. The
-  // entry holds exactly the size the walk saw, so a file that shrinks meanwhile is an error.
-  void compress_file(const Source& source, const std::shared_ptr<PendingEntry>& entry) {
-    fs::File in = fs::File::open_read(source.disk_path);
+  std::shared_ptr<PendingEntry> entry_for(const Source& source, const fs::Status& st, int level) {
+    auto entry = std::make_shared<PendingEntry>();
+    entry->path = source.stored_path;
+    EntryHeader& h = entry->header;
+    h.level = std::uint8_t(level);
+    h.mode = st.mode;
+    h.mtime_seconds = st.mtime_seconds;
+    h.mtime_nanoseconds = st.mtime_nanoseconds;
+    ++entries_;
+    return entry;
+  }
+
+  // Reads the file in member-sized chunks on this thread, up to the size the entry holds; the
+  // workers compress them. `done` counts the bytes read, fewer when the file shrank. Returns
+  // why reading failed, or nothing; what was read before stays submitted. Only the read's own
+  // failure is caught: one of the archive's, rethrown by submit(), ends the create.
+  std::string compress_file(source::Input& in, const std::shared_ptr<PendingEntry>& entry, std::uint64_t& done) {
     const int level = entry->header.level;
-    for (std::uint64_t done = 0; done < entry->header.original;) {
+    while (done < entry->header.original) {
       const std::uint64_t want = std::min<std::uint64_t>(entry->header.member_bytes,
                                                          entry->header.original - done);
       std::vector<std::uint8_t> chunk(want);
-      if (in.read(chunk) != want) throw Error(source.disk_path + ": file changed while being archived");
-      done += want;
+      try {
+        chunk.resize(in.read(chunk));
+      } catch (const Error& e) {
+        return e.what();
+      }
+      if (chunk.empty()) return {};
+      const std::uint64_t got = chunk.size();
+      done += got;
       pool_.submit([this, entry, level, chunk = std::move(chunk)]() -> OrderedPool::Commit {
         // Data that does not shrink is stored as it is; data that plainly will not is not
         // even tried, which costs about the time of reading it.
@@ -172,8 +279,10 @@ private:
           entry->header.stored_members |= stored;
           add_member(entry, *member, crc, length);
         };
-      }, compression_bytes(level, want));
+      }, compression_bytes(level, got));
+      if (got < want) return {};
     }
+    return {};
   }
 
   void add_member(const std::shared_ptr<PendingEntry>& entry, std::span<const std::uint8_t> member,
@@ -222,6 +331,9 @@ private:
 
   fs::File& out_;
   OrderedPool& pool_;
+  std::vector<source::Identity> excluded_;   // the archive itself, old and new
+  Findings& found_;
+  std::optional<source::Identity> writing_;
   std::uint64_t position_ = 0;
   std::uint64_t entries_ = 0;
   std::vector<SmallFile> small_;    // consecutive small files not yet given to a worker
@@ -231,37 +343,61 @@ private:
 } // namespace
 
 int create_archive(const CreateOptions& options, std::ostream& err) {
+  std::vector<source::Identity> excluded;
   if (std::optional<fs::Status> existing = fs::status(options.archive)) {
-    if (!options.overwrite) {
-      say(err, options.archive + ": exists (use -y to overwrite)");
-      return kFailure;
-    }
+    // Only a regular file is replaced: renaming over a device, a pipe or a link would put an
+    // archive where the user had something else.
     if (existing->kind == fs::Kind::directory) {
       say(err, options.archive + ": is a directory");
       return kFailure;
     }
+    if (existing->kind != fs::Kind::file) {
+      say(err, options.archive + ": exists and is not a regular file");
+      return kFailure;
+    }
+    if (!options.overwrite) {
+      say(err, options.archive + ": exists (use -y to overwrite)");
+      return kFailure;
+    }
+    if (std::optional<source::Snapshot> old = source::follow(options.archive)) excluded.push_back(old->identity);
   }
-  const std::string name = top_name(fs::absolute_path(options.source), fs::kWindowsNames);
+  const std::optional<fs::Status> named = fs::status(options.source);
+  const std::optional<source::Snapshot> top = source::follow(options.source);
+  if (!named || !top) throw Error(options.source + ": no such file or directory");
+  if (top->status.kind == fs::Kind::other)
+    throw Error(options.source + ": not a regular file or directory, not archived");
+  // A link the user named is stored under its own name, with what it leads to.
+  const std::string name = named->kind == fs::Kind::symlink
+                               ? top_name(options.source, fs::kWindowsNames)
+                               : top_name(fs::absolute_path(options.source), fs::kWindowsNames);
   if (name.empty()) throw Error(options.source + ": cannot archive a root directory");
-  // A first walk only adds up the sizes, which choose the members; what it would say, the
-  // second walk, which archives, says.
+  // A first walk only adds up the sizes, which choose the members; what it finds, the second
+  // walk, which archives, says.
   std::uint64_t total = 0;
   std::ostringstream quiet;
-  walk(options.source, name, [&](const Source& s) { total += s.status.kind == fs::Kind::file ? s.status.size : 0; },
-       quiet);
+  Findings unsaid{quiet};
+  walk(options.source, name, top->status,
+       [&](const Source& s) { total += s.status.kind == fs::Kind::file ? s.status.size : 0; }, unsaid);
   const unsigned workers = worker_count();
   const std::uint32_t member_bytes = choose_member_bytes(options.level, total, workers);
 
+  Findings found{err};
   TemporaryFile temporary(options.archive, fs::Access::like_any_new_file);
   {
     OrderedPool pool(workers, create_budget(options.level, total, workers));
-    ArchiveWriter writer(temporary.file(), pool);
-    walk(options.source, name,
-         [&](const Source& s) { writer.add(s, options.level, options.parity_level, member_bytes); }, err);
+    ArchiveWriter writer(temporary.file(), pool, std::move(excluded), found);
+    if (std::optional<source::Snapshot> made = source::follow(temporary.path())) writer.writing(made->identity);
+    bool first = true;
+    walk(options.source, name, top->status, [&](Source s) {
+      // SRC itself is followed when it is a link: the user named it.
+      if (first) s.links = source::Links::follow;
+      first = false;
+      writer.add(s, options.level, options.parity_level, member_bytes);
+    }, found);
     writer.close();
   }
   temporary.commit();
-  return kOk;
+  return found.incomplete ? kFailure : kOk;
 }
 
 } // namespace kvarc
