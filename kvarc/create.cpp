@@ -113,6 +113,7 @@ public:
       pool_.then([this, entry] { finish(entry); }, kPieceBookkeepingBytes);
       return;
     }
+    if (is_the_archive_being_written(source)) return;
     // The entry is made from the open file, never from the walk's look at its name: the size
     // fstat gives is the size stored.
     std::optional<source::Input> in;
@@ -158,8 +159,14 @@ public:
     pool_.then([this, entry] { finish(entry); }, kPieceBookkeepingBytes);
   }
 
-  // The archive being written: the walk meets it when it lies inside SRC, and passes it by.
-  void writing(const source::Identity& identity) { writing_ = identity; }
+  // The archive being written, under its temporary name: the walk meets it when it lies inside
+  // SRC, and passes it by. Known by its name before it is opened (Windows refuses to open it a
+  // second time), and by its identity once it is.
+  void writing(const std::string& temporary) {
+    writing_name_ = last_component(temporary);
+    writing_path_ = fs::absolute_path(temporary);
+    if (std::optional<source::Snapshot> made = source::follow(temporary)) writing_ = made->identity;
+  }
 
   void close() {
     send_small_files();
@@ -179,6 +186,10 @@ private:
     position_ += kEntryHeaderBytes;
     append({reinterpret_cast<const std::uint8_t*>(entry.path.data()), entry.path.size()});
     entry.data_offset = position_;
+  }
+
+  bool is_the_archive_being_written(const Source& source) const {
+    return last_component(source.stored_path) == writing_name_ && fs::absolute_path(source.disk_path) == writing_path_;
   }
 
   // A file that shrank is stored as read. The header is written later, by a commit.
@@ -334,6 +345,8 @@ private:
   std::vector<source::Identity> excluded_;   // the archive itself, old and new
   Findings& found_;
   std::optional<source::Identity> writing_;
+  std::string writing_name_;
+  std::string writing_path_;
   std::uint64_t position_ = 0;
   std::uint64_t entries_ = 0;
   std::vector<SmallFile> small_;    // consecutive small files not yet given to a worker
@@ -386,7 +399,7 @@ int create_archive(const CreateOptions& options, std::ostream& err) {
   {
     OrderedPool pool(workers, create_budget(options.level, total, workers));
     ArchiveWriter writer(temporary.file(), pool, std::move(excluded), found);
-    if (std::optional<source::Snapshot> made = source::follow(temporary.path())) writer.writing(made->identity);
+    writer.writing(temporary.path());
     bool first = true;
     walk(options.source, name, top->status, [&](Source s) {
       // SRC itself is followed when it is a link: the user named it.
