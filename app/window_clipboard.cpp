@@ -13,8 +13,6 @@
 namespace {
 
 Selections g_selections;
-// The widget a primary press last went to: Ctrl+C copies its selection.
-const WidgetHead* g_selection_source = nullptr;
 
 constexpr KeySym kKeyInsert = 0xFF63;
 
@@ -26,10 +24,10 @@ bool takes_press(const WidgetHead& w, const XButtonEvent& event) {
   return w.visible && w.sensitive && w.contains(event.x, event.y);
 }
 
+// The selection of the focused widget, which a drag's press gave the focus.
 std::string selected_text() {
-  if (g_selection_source == g_view) return text_view_selected_text(*g_view);
-  for (const GtkEntry* entry : entries())
-    if (entry == g_selection_source) return entry_selected_text(*entry);
+  if (g_view->has_focus) return text_view_selected_text(*g_view);
+  if (g_focused_entry->has_focus) return entry_selected_text(*g_focused_entry);
   return {};
 }
 
@@ -43,8 +41,7 @@ void paste_into(GtkEntry* entry, SelectionName name, Time time) {
 bool middle_click_paste(const XButtonEvent& event) {
   for (GtkEntry* entry : entries()) {
     if (!takes_press(*entry, event) || !entry->editable) continue;
-    g_focused_entry = entry;
-    for (GtkEntry* other : entries()) other->has_focus = other == entry;
+    set_focus(*entry);
     const TextMetrics& metrics = style_metrics(entry->resolved_style());
     entry->cursor = entry->anchor = entry_nearest_caret(*entry, metrics, event.x);
     paste_into(entry, SelectionName::primary, event.time);
@@ -72,13 +69,7 @@ bool clipboard_key(const XKeyEvent& event, KeySym keysym) {
 }
 
 bool clipboard_press(const XButtonEvent& event) {
-  if (event.button == 2) return middle_click_paste(event);
-  if (event.button != 1) return false;
-  g_selection_source = nullptr;
-  if (takes_press(*g_view, event)) g_selection_source = g_view;
-  for (const GtkEntry* entry : entries())
-    if (takes_press(*entry, event)) g_selection_source = entry;
-  return false;
+  return event.button == 2 && middle_click_paste(event);
 }
 
 void clipboard_release(const XButtonEvent& event) {

@@ -50,6 +50,10 @@ bool GtkTextView::on_motion(int x, int y) {
   return text_view_motion(*this, metrics_of(*this), x, y);
 }
 
+bool GtkTextView::on_scroll(int x, int y, int button) {
+  return text_view_scroll(*this, metrics_of(*this), x, y, button);
+}
+
 bool GtkTextView::on_key(KeySym keysym, const char* typed) {
   return text_view_selection_key(*this, metrics_of(*this), keysym, typed);
 }
