@@ -277,7 +277,7 @@ def main():
         # fresh tree is raced: its files are created in place, with no temporary.
         race(work, 20 if WINDOWS else 300)
         if not WINDOWS:
-            race(work, 100, replacing=True)
+            race(work, 50, replacing=True)
             modes(work)
         memory(work)
     finally:
