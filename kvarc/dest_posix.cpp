@@ -129,7 +129,7 @@ NewFile::NewFile(DirectoryPtr parent, std::string name) : parent_(std::move(pare
       remove_on_interrupt(parent_->path() + "/" + temporary_);
       return;
     }
-    if (errno != EEXIST) fail(parent_->path() + "/" + temporary_);
+    if (errno != EEXIST) fail(parent_->path() + "/" + name_);
   }
   throw Error(parent_->path() + "/" + name_ + ": no free temporary name beside it");
 }
