@@ -203,7 +203,7 @@ NewFile::NewFile(DirectoryPtr parent, std::string name) : parent_(std::move(pare
       remove_on_interrupt(parent_->path() + "/" + temporary_);
       return;
     }
-    if (status != kNameCollision) fail_status(parent_->path() + "/" + temporary_, status);
+    if (status != kNameCollision) fail_status(parent_->path() + "/" + name_, status);
   }
   throw Error(parent_->path() + "/" + name_ + ": no free temporary name beside it");
 }
@@ -229,9 +229,10 @@ void NewFile::remove_temporary() {
   for (int attempt = 0; attempt < kTries; ++attempt) {
     if (attempt) Sleep(1);
     if (!h) {
+      if (!known) return;
       const NTSTATUS status = open_relative(handle_of(*parent_), name, DELETE | FILE_WRITE_ATTRIBUTES, kAnyShare,
                                             FILE_OPEN, FILE_NON_DIRECTORY_FILE, h);
-      if (status == kNameNotFound || !known) return;
+      if (status == kNameNotFound) return;
       if (status != 0) {
         h = nullptr;
         continue;
