@@ -20,8 +20,12 @@ constexpr std::size_t kAtMtimeSeconds = 34;
 constexpr std::size_t kAtMtimeNanoseconds = 42;
 constexpr std::size_t kAtContentCrc = 46;
 constexpr std::size_t kAtMemberBytes = 50;
+constexpr std::size_t kAtLayout = 54;
+constexpr std::size_t kAtRunContinues = 55;
+constexpr std::size_t kAtRunOffset = 56;
+constexpr std::size_t kAtReservedForDamage = 64;  // bytes 64..75
 constexpr std::size_t kAtEntryCount = 6;      // end record only
-constexpr std::size_t kAtHeaderCrc = 76;      // bytes 54..75 are zero
+constexpr std::size_t kAtHeaderCrc = 76;
 constexpr std::size_t kAtFileHeaderCrc = 12;  // file header bytes 5..11 are zero
 
 template <std::size_t N>
@@ -82,6 +86,9 @@ EntryHeaderBytes encode_entry_header(const EntryHeader& h, std::string_view path
   put<4>(out, kAtMtimeNanoseconds, h.mtime_nanoseconds);
   put<4>(out, kAtContentCrc, h.content_crc);
   put<4>(out, kAtMemberBytes, h.member_bytes);
+  put<1>(out, kAtLayout, (h.in_run ? kLayoutInRun : 0) | (h.stored_members ? kLayoutStoredMembers : 0));
+  put<1>(out, kAtRunContinues, h.run_continues ? 1 : 0);
+  put<8>(out, kAtRunOffset, h.run_offset);
   put<4>(out, kAtHeaderCrc, header_crc(out, path));
   return out;
 }
@@ -105,7 +112,8 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   };
   if (path.empty() || path.size() != path_length(b)) return fail("wrong path length");
   if (get<4>(b, kAtHeaderCrc) != header_crc(b, path)) return fail("entry header check failed");
-  if (!zero(b.subspan(kAtMemberBytes + 4, kAtHeaderCrc - kAtMemberBytes - 4)))
+  if ((b[kAtLayout] & ~(kLayoutInRun | kLayoutStoredMembers)) || b[kAtRunContinues] > 1 ||
+      !zero(b.subspan(kAtReservedForDamage, kAtHeaderCrc - kAtReservedForDamage)))
     return fail("unknown entry header fields");
   EntryHeader h;
   const std::uint8_t type = b[kAtType];
@@ -122,6 +130,10 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   h.mtime_nanoseconds = std::uint32_t(get<4>(b, kAtMtimeNanoseconds));
   h.content_crc = std::uint32_t(get<4>(b, kAtContentCrc));
   h.member_bytes = std::uint32_t(get<4>(b, kAtMemberBytes));
+  h.in_run = b[kAtLayout] & kLayoutInRun;
+  h.stored_members = b[kAtLayout] & kLayoutStoredMembers;
+  h.run_continues = b[kAtRunContinues];
+  h.run_offset = get<8>(b, kAtRunOffset);
   const bool directory = h.type == EntryType::directory;
   if (h.level > 9 || h.parity_level > bch::kMaxLevel) return fail("unknown level");
   if (flags != ((directory ? kFlagDirectory : 0) | (h.parity_level ? kFlagParity : 0)))
@@ -132,6 +144,13 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   if ((h.original == 0) != (h.blob == 0) || (h.original == 0) != (h.member_bytes == 0))
     return fail("sizes do not match");
   if (h.member_bytes > kMaxMemberBytes) return fail("member size too large");
+  if (h.original == 0 && h.stored_members) return fail("stored members without content");
+  if (!h.in_run && (h.run_continues || h.run_offset)) return fail("run fields outside a run");
+  // A run is one member, so each of its entries is a single member's part, and the whole run
+  // stays within a member's bound.
+  if (h.in_run && (h.original == 0 || h.member_bytes != h.original || h.stored_members ||
+                   h.run_offset > kMaxMemberBytes || kMaxMemberBytes - h.run_offset < h.original))
+    return fail("run fields do not match the entry");
   if (h.stored < h.blob || h.stored - h.blob != bch::parity_size(h.parity_level, h.blob))
     return fail("stored size does not match the parity level");
   return h;

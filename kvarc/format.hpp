@@ -23,6 +23,11 @@ constexpr std::size_t kMaxPathBytes = 4096;
 constexpr std::uint8_t kFlagDirectory = 2;
 constexpr std::uint8_t kFlagParity = 4;
 
+// Layout bits of an entry header's byte 54; each tells a layout that the first release did not
+// write, so that a reader of that release refuses such an entry instead of misreading it.
+constexpr std::uint8_t kLayoutInRun = 0x02;          // the blob is part of a run's lzip member
+constexpr std::uint8_t kLayoutStoredMembers = 0x04;  // the blob may hold stored members
+
 // Largest number of original bytes in one lzip member; bounds what one decompression produces
 // before its size is checked, whatever an archive claims.
 constexpr std::uint32_t kMaxMemberBytes = 64u << 20;
@@ -41,6 +46,12 @@ struct EntryHeader {
   std::uint32_t mtime_nanoseconds = 0;
   std::uint32_t content_crc = 0;    // CRC-32 of the original content
   std::uint32_t member_bytes = 0;   // original bytes per lzip member, the last may hold fewer
+  bool stored_members = false;      // some members are stored as they are, not compressed
+  // A run: consecutive entries whose contents are one lzip member, each blob holding the bytes
+  // that belong to its entry (see docs/kvarc-format.md).
+  bool in_run = false;
+  bool run_continues = false;       // the next entry continues this entry's run
+  std::uint64_t run_offset = 0;     // content bytes of the run before this entry's
 };
 
 using FileHeaderBytes = std::array<std::uint8_t, kFileHeaderBytes>;

@@ -1,5 +1,6 @@
 #include "kvarc/reader.hpp"
 
+#include <algorithm>
 #include <bit>
 
 #include "kvarc/error.hpp"
@@ -45,10 +46,26 @@ ArchiveReader::ArchiveReader(const std::string& path)
 
 void ArchiveReader::fail(const std::string& why) const { throw Error(path_ + ": " + why); }
 
+void ArchiveReader::read_record(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  constexpr std::size_t kWindowBytes = 64 << 10;
+  const bool inside = offset >= window_at_ && offset - window_at_ <= window_.size() &&
+                      window_.size() - (offset - window_at_) >= buffer.size();
+  if (!inside && buffer.size() <= kWindowBytes / 2) {
+    window_.resize(std::size_t(std::min<std::uint64_t>(kWindowBytes, size_ - std::min(offset, size_))));
+    window_.resize(file_.read_at(offset, window_));
+    window_at_ = offset;
+  }
+  if (offset < window_at_ || offset - window_at_ > window_.size() ||
+      window_.size() - (offset - window_at_) < buffer.size())
+    return read_exactly(file_, offset, buffer);
+  const auto from = window_.begin() + std::ptrdiff_t(offset - window_at_);
+  std::copy(from, from + std::ptrdiff_t(buffer.size()), buffer.begin());
+}
+
 std::optional<EntryRecord> ArchiveReader::next() {
   EntryHeaderBytes bytes{};
   if (size_ - position_ < bytes.size()) fail("truncated archive (no end record)");
-  read_exactly(file_, position_, bytes);
+  read_record(position_, bytes);
   const std::string at = " at offset " + std::to_string(position_);
   const std::uint16_t length = path_length(bytes);
   if (size_ - position_ == bytes.size() && !(length == 0 && decode_end_record(bytes)) &&
@@ -69,8 +86,7 @@ std::optional<EntryRecord> ArchiveReader::next() {
   if (length > kMaxPathBytes) fail("damaged entry header" + at + " (path too long)");
   if (size_ - path_offset < length) fail("truncated archive" + at);
   record.path.resize(length);
-  read_exactly(file_, path_offset,
-               {reinterpret_cast<std::uint8_t*>(record.path.data()), record.path.size()});
+  read_record(path_offset, {reinterpret_cast<std::uint8_t*>(record.path.data()), record.path.size()});
   std::string why;
   std::optional<EntryHeader> header = decode_entry_header(bytes, record.path, why);
   if (!header) fail("damaged entry header" + at + " (" + why + ")");

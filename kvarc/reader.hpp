@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kvarc/format.hpp"
 #include "kvarc/fs.hpp"
@@ -34,6 +35,9 @@ public:
 
 private:
   [[noreturn]] void fail(const std::string& why) const;
+  // Reads headers and paths through a window of the file: an archive of many small entries
+  // would otherwise cost two system calls per entry.
+  void read_record(std::uint64_t offset, std::span<std::uint8_t> buffer);
 
   std::string path_;
   fs::File file_;
@@ -41,6 +45,8 @@ private:
   std::uint64_t position_ = 0;
   std::uint64_t entries_ = 0;
   std::string end_record_note_;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t window_at_ = 0;
 };
 
 // Reads exactly buffer.size() bytes at `offset` or throws Error naming the archive.
