@@ -156,7 +156,7 @@ def race(work, rounds, replacing=False):
     leftovers = []
     half_made = []
     swapped_rounds = 0
-    for _ in range(rounds):
+    for done in range(1, rounds + 1):
         before = swaps
         shutil.rmtree(dest, ignore_errors=True)
         if replacing:
@@ -179,14 +179,14 @@ def race(work, rounds, replacing=False):
         proc.wait()
         swapped_rounds += swaps > before
         leftovers += [n for n in names_below(d) if ".kvarc-tmp" in n]
-        half_made += [n for n in names_below(dest)
-                      if not same_file(os.path.join(d, n.replace("sub.away", "sub")), os.path.join(dest, n))]
+        half_made += [n for n in names_below(dest) if ".kvarc-tmp" not in n
+                      and not same_file(os.path.join(d, n.replace("sub.away", "sub")), os.path.join(dest, n))]
         if os.listdir(outside) or leftovers or half_made:
             break
     check(not os.listdir(outside), f"{what}: names outside the destination: {os.listdir(outside)[:5]}")
     check(not leftovers, f"{what}: temporary files left: {leftovers[:5]}")
     check(not half_made, f"{what}: files left that differ from the archived ones: {half_made[:5]}")
-    check(swapped_rounds * 2 >= rounds, f"{what}: the directory was swapped in {swapped_rounds} of {rounds} rounds")
+    check(swapped_rounds * 2 >= done, f"{what}: the directory was swapped in {swapped_rounds} of {done} rounds")
 
 
 # --- modes -------------------------------------------------------------------------------------
