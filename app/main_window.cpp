@@ -2,6 +2,7 @@
 
 #include "app/window.hpp"
 #include "app/window_actions.hpp"
+#include "app/window_clipboard.hpp"
 #include "runtime/theme.hpp"
 #include "toolkit/retained.hpp"
 
@@ -193,6 +194,7 @@ int gui_main() {
   // Lives for the whole window run; the widgets keep pointers to it.
   SStyle_Manager styles;
   build_main_window(styles);
+  clipboard_bind();
   show_mock("mock data (launch)");
   draw_all();
   run_event_loop();

@@ -1,5 +1,6 @@
 #include "app/main_window.hpp"
 
+#include "app/window_clipboard.hpp"
 #include "app/window_layout.hpp"
 #include "toolkit/retained.hpp"
 
@@ -51,14 +52,23 @@ void on_key_press(XKeyEvent& event) {
   KeySym keysym = 0;
   const int n = XLookupString(&event, text, 31, &keysym, nullptr);
   text[n > 0 ? n : 0] = '\0';
+  if (clipboard_key(event, keysym)) {
+    draw_all();
+    return;
+  }
   if (window_key_press(keysym, text, event.state)) draw_all();
 }
 
 void on_button_press(const XButtonEvent& event) {
+  if (clipboard_press(event)) {
+    draw_all();
+    return;
+  }
   if (window_button_press(event.x, event.y, static_cast<int>(event.button))) draw_all();
 }
 
 void on_button_release(const XButtonEvent& event) {
+  clipboard_release(event);
   const int x = event.x, y = event.y, button = static_cast<int>(event.button);
   if (g_dump_button->on_button_release(x, y, button) ||
       g_selftest_button->on_button_release(x, y, button) ||
@@ -84,6 +94,7 @@ void on_motion(const XMotionEvent& event) {
       return;
     }
   }
+  if (g_view->selecting && g_view->on_motion(event.x, event.y)) draw_all();
 }
 
 }  // namespace
@@ -141,6 +152,11 @@ void run_event_loop() {
         if (!xf::retained_present(g_display, g_window, event.xexpose.x, event.xexpose.y,
                                   event.xexpose.width, event.xexpose.height))
           draw_all();
+        break;
+      case SelectionRequest:
+      case SelectionClear:
+      case SelectionNotify:
+        if (clipboard_event(event)) draw_all();
         break;
       case ClientMessage:
         if (static_cast<Atom>(event.xclient.data.l[0]) == g_wm_delete_window) return;

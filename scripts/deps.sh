@@ -13,7 +13,7 @@ packages=(
   googletest
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64
-  xvfb xauth x11-utils xfonts-base xdotool imagemagick python3-xlib
+  xvfb xauth x11-utils xfonts-base xdotool xclip imagemagick python3-xlib
   bsdextrautils xxd python3
   clang libclang-rt-14-dev tar gzip zip unzip
   liblz-dev xz-utils

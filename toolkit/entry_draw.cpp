@@ -26,6 +26,10 @@ bool GtkEntry::on_key(KeySym keysym, const char* typed) {
 
 void GtkEntry::set_text(std::string_view value) { entry_set_text(*this, metrics_of(*this), value); }
 
+bool GtkEntry::paste(std::string_view value) {
+  return entry_paste(*this, metrics_of(*this), value);
+}
+
 void GtkEntry::ensure_cursor_visible() { entry_ensure_cursor_visible(*this, metrics_of(*this)); }
 
 int GtkEntry::char_x(int n) const { return entry_char_x(*this, metrics_of(*this), n); }

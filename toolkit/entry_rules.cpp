@@ -162,6 +162,19 @@ bool entry_key(GtkEntry& entry, const TextMetrics& metrics, KeySym keysym, const
   return true;
 }
 
+bool entry_paste(GtkEntry& entry, const TextMetrics& metrics, std::string_view value) {
+  if (!entry.has_focus || !entry.sensitive || !entry.editable) return false;
+  std::string kept = accepted(entry, value);
+  // A paste with nothing the entry takes leaves it alone rather than delete the selection.
+  std::erase_if(kept, [](char c) { return !typed_byte(static_cast<unsigned char>(c)); });
+  if (kept.empty()) return true;
+  clamp_positions(entry);
+  if (has_selection(entry)) delete_selection(entry);
+  entry.cursor = insert_typed(entry.text, entry.cursor, kept, entry.max_length);
+  finish_edit(entry, metrics);
+  return true;
+}
+
 void entry_set_text(GtkEntry& entry, const TextMetrics& metrics, std::string_view value) {
   std::string kept = accepted(entry, value);
   if (entry.max_length > 0 && kept.size() > std::size_t(entry.max_length))

@@ -27,3 +27,7 @@ int entry_press(GtkEntry& entry, const TextMetrics& metrics, int x, int y, int b
 bool entry_motion(GtkEntry& entry, const TextMetrics& metrics, int x);
 bool entry_key(GtkEntry& entry, const TextMetrics& metrics, KeySym keysym, const char* text);
 void entry_set_text(GtkEntry& entry, const TextMetrics& metrics, std::string_view value);
+// Pasted text goes in as typed text does: false unless the entry is focused, sensitive and
+// editable; otherwise, unless nothing of it is left, the selection goes, the bytes that typing
+// accepts go in at the cursor, and `changed` runs.
+bool entry_paste(GtkEntry& entry, const TextMetrics& metrics, std::string_view value);

@@ -27,6 +27,8 @@ int GtkTextView::pad_px() const {
 void GtkTextView::set_text(std::string value) {
   text = std::move(value);
   cursor = 0;
+  anchor = 0;
+  selecting = false;
   top_row = 0;
 }
 
@@ -44,12 +46,16 @@ bool GtkTextView::on_button_press(int x, int y, int button) {
   return text_view_press(*this, metrics_of(*this), x, y, button);
 }
 
+bool GtkTextView::on_motion(int x, int y) {
+  return text_view_motion(*this, metrics_of(*this), x, y);
+}
+
 bool GtkTextView::on_scroll(int x, int y, int button) {
   return text_view_scroll(*this, metrics_of(*this), x, y, button);
 }
 
 bool GtkTextView::on_key(KeySym keysym, const char* typed) {
-  return text_view_key(*this, metrics_of(*this), keysym, typed);
+  return text_view_selection_key(*this, metrics_of(*this), keysym, typed);
 }
 
 void GtkTextView::draw() {
@@ -66,6 +72,29 @@ void GtkTextView::draw() {
   const int row_height = text_view_line_height(metrics);
   const int rows = text_view_visible_rows(*this, metrics);
   const std::string_view bytes = text;
+
+  // selection, the part of each shown line between the caret and the anchor
+  const int from = std::min(cursor, anchor);
+  const int to = std::max(cursor, anchor);
+  if (from != to) {
+    XSetForeground(display, gc, widget_pixel(*this, selection_bg));
+    for (int k = 0; k < rows; ++k) {
+      const long index = long{top_row} + k;
+      if (index < 0) continue;
+      if (index >= static_cast<long>(lines.size())) break;
+      const DisplayLine line = lines[std::size_t(index)];
+      const int start = std::max(from, line.start);
+      const int end = std::min(to, line.start + line.length);
+      if (start >= end) continue;
+      const int x = text_view_line_x(*this, metrics, line);
+      const std::string_view shown = bytes.substr(std::size_t(line.start));
+      const int left = x + metrics.width(shown.substr(0, std::size_t(start - line.start)));
+      const int right = x + metrics.width(shown.substr(0, std::size_t(end - line.start)));
+      xf::fill_rect(display, window, gc, left, y0 + inset + k * row_height, right - left,
+                    row_height);
+    }
+  }
+
   XSetForeground(display, gc, sensitive ? style.fg_pixel : widget_pixel(*this, insensitive_fg));
   for (int k = 0; k < rows; ++k) {
     const long index = long{top_row} + k;

@@ -59,6 +59,15 @@ void edited(GtkTextView& view, const TextMetrics& metrics, bool scroll) {
   if (view.changed) view.changed();
 }
 
+// The caret nearest x on the display line `row`, clamped to the lines there are.
+int caret_at(const GtkTextView& view, const TextMetrics& metrics, int x, int row) {
+  const std::vector<DisplayLine>& lines = text_view_lines(view, metrics);
+  const int last = static_cast<int>(lines.size()) - 1;
+  const DisplayLine line = lines[std::size_t(std::clamp(row, 0, last))];
+  const int line_x = text_view_line_x(view, metrics, line);
+  return line.start + nearest_caret(line_text(view, line), metrics, x - line_x);
+}
+
 }  // namespace
 
 int text_view_line_height(const TextMetrics& metrics) {
@@ -113,13 +122,22 @@ bool text_view_press(GtkTextView& view, const TextMetrics& metrics, int x, int y
   if (!view.visible || !view.contains(x, y)) return false;
   if (!view.sensitive || button != 1) return false;
   view.has_focus = true;
-  const std::vector<DisplayLine>& lines = text_view_lines(view, metrics);
-  const int last = static_cast<int>(lines.size()) - 1;
   const int row =
       (y - view.y0 - view.pad_px()) / text_view_line_height(metrics) + view.top_row;
-  const DisplayLine line = lines[std::size_t(std::clamp(row, 0, last))];
-  const int line_x = text_view_line_x(view, metrics, line);
-  view.cursor = line.start + nearest_caret(line_text(view, line), metrics, x - line_x);
+  view.cursor = view.anchor = caret_at(view, metrics, x, row);
+  view.selecting = true;
+  return true;
+}
+
+bool text_view_motion(GtkTextView& view, const TextMetrics& metrics, int x, int y) {
+  if (!view.selecting) return false;
+  const int offset = y - view.y0 - view.pad_px();
+  const int height = text_view_line_height(metrics);
+  // Rounded down, so that a point just above the first row lies on the row before it.
+  const int rows_down = offset >= 0 ? offset / height : -((height - 1 - offset) / height);
+  const int rows = text_view_visible_rows(view, metrics);
+  view.cursor = caret_at(view, metrics, x, view.top_row + std::clamp(rows_down, -1, rows));
+  text_view_ensure_cursor_visible(view, metrics);
   return true;
 }
 
@@ -204,4 +222,12 @@ bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
   view.cursor = insert_typed(view.text, view.cursor, text, view.max_length);
   edited(view, metrics, true);
   return true;
+}
+
+bool text_view_selection_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
+                             const char* text) {
+  const int before = view.cursor;
+  const bool taken = text_view_key(view, metrics, keysym, text);
+  if (view.cursor != before) view.anchor = view.cursor;
+  return taken;
 }

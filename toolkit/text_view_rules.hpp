@@ -24,6 +24,9 @@ const std::vector<DisplayLine>& text_view_lines(const GtkTextView& view,
 
 void text_view_ensure_cursor_visible(GtkTextView& view, const TextMetrics& metrics);
 bool text_view_press(GtkTextView& view, const TextMetrics& metrics, int x, int y, int button);
+// While a drag selection goes on, the caret follows the pointer. Past the top or bottom row it
+// goes one row beyond, so each motion there scrolls by one row.
+bool text_view_motion(GtkTextView& view, const TextMetrics& metrics, int x, int y);
 // Display lines one wheel notch scrolls by.
 inline constexpr int kWheelLines = 3;
 // A wheel notch over the visible, sensitive view: `top_row` moves kWheelLines up or down, no
@@ -31,3 +34,6 @@ inline constexpr int kWheelLines = 3;
 bool text_view_scroll(GtkTextView& view, const TextMetrics& metrics, int x, int y, int button);
 bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
                    const char* text);
+// The keys as text_view_key takes them, and a key that moves the caret ends the selection.
+bool text_view_selection_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
+                             const char* text);

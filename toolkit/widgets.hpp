@@ -177,6 +177,8 @@ struct GtkEntry : WidgetHead {
   void set_text(std::string_view value);
   void ensure_cursor_visible();
   int char_x(int n) const;
+  // As typed text: the selection replaced, only printable ASCII kept; true when taken.
+  bool paste(std::string_view value);
 };
 
 // A run of bytes of the text view's text shown on one row; newlines belong to no line.
@@ -213,6 +215,10 @@ struct GtkTextView : WidgetHead {
   Srgb insensitive_fg = widget_theme_colour(kMuted, {140, 140, 140});
   Srgb cursor_fg = widget_theme_colour(kFg, {20, 20, 20});
   std::function<void()> changed;  // after every edit made by a key
+  // The other end of a drag selection; equal to cursor: none. Moving the caret ends it.
+  std::int32_t anchor = 0;
+  bool selecting = false;  // a drag selection; the window clears it on the primary release
+  Srgb selection_bg = widget_theme_colour(kSelection, {180, 205, 245});
 
   GtkTextView() : WidgetHead("GtkTextView", "") {}
 
@@ -222,6 +228,7 @@ struct GtkTextView : WidgetHead {
   int pad_px() const;
   void ensure_cursor_visible();
   bool on_button_press(int x, int y, int button);
+  bool on_motion(int x, int y);  // true: redraw
   // A wheel notch over the view scrolls it; the caret and the focus stay where they are.
   bool on_scroll(int x, int y, int button);
   bool on_key(KeySym keysym, const char* text);

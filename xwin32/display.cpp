@@ -49,6 +49,7 @@ int XCloseDisplay(Display*) {
   g_drawables.clear();
   // Their ids name nothing now, or the next display's windows.
   g_window_changes.clear();
+  forget_properties_and_selections();
   g_measuring = MeasuringDc{};
   g_fonts.clear();
   g_gcs.clear();

@@ -111,6 +111,26 @@ extern Atom g_next_atom;
 extern Font g_next_font;
 extern std::map<int, UniqueHandle> g_children;
 
+// A window property as XChangeProperty left it: data holds nelements * format / 8 bytes.
+struct PropertyValue {
+  Atom type = 0;
+  int format = 8;
+  std::vector<unsigned char> data;
+};
+extern std::map<std::pair<Window, Atom>, PropertyValue> g_properties;
+
+// Who owns a selection, and since when.
+struct SelectionOwner {
+  Window window = 0;
+  Time since = 0;
+};
+extern std::map<Atom, SelectionOwner> g_selection_owners;
+
+// The Win32 clipboard went to another owner: a window of ours that owned CLIPBOARD loses it.
+void clipboard_taken(Window w);
+// Properties and owners name windows of the display that is closing.
+void forget_properties_and_selections();
+
 // A change to a window asked for by a thread other than the window's own, waiting for that
 // thread to carry it out.
 struct WindowChange {

@@ -252,6 +252,9 @@ LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case WM_MOUSEWHEEL:
       on_wheel(window, id, wparam, lparam);
       return 0;
+    case WM_DESTROYCLIPBOARD:
+      clipboard_taken(id);
+      return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }

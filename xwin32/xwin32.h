@@ -221,6 +221,12 @@ typedef struct Screen Screen;
 #define YXSorted 2
 #define YXBanded 3
 
+// Property change modes, and the type that matches any in XGetWindowProperty.
+#define PropModeReplace 0
+#define PropModePrepend 1
+#define PropModeAppend 2
+#define AnyPropertyType 0L
+
 // XColor flags: which channels a colour request concerns.
 #define DoRed (1 << 0)
 #define DoGreen (1 << 1)
@@ -655,6 +661,54 @@ typedef struct {
   } data;
 } XClientMessageEvent;
 
+typedef struct {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  Window window;
+  Atom atom;
+  Time time;
+  int state;
+} XPropertyEvent;
+
+typedef struct {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  Window window;
+  Atom selection;
+  Time time;
+} XSelectionClearEvent;
+
+// The common window slot is called owner here.
+typedef struct {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  Window owner;
+  Window requestor;
+  Atom selection;
+  Atom target;
+  Atom property;
+  Time time;
+} XSelectionRequestEvent;
+
+// The common window slot is called requestor here; property None means the request failed.
+typedef struct {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  Window requestor;
+  Atom selection;
+  Atom target;
+  Atom property;
+  Time time;
+} XSelectionEvent;
+
 typedef union _XEvent {
   int type;
   XAnyEvent xany;
@@ -664,6 +718,10 @@ typedef union _XEvent {
   XExposeEvent xexpose;
   XConfigureEvent xconfigure;
   XClientMessageEvent xclient;
+  XPropertyEvent xproperty;
+  XSelectionClearEvent xselectionclear;
+  XSelectionRequestEvent xselectionrequest;
+  XSelectionEvent xselection;
   long pad[24];
 } XEvent;
 
@@ -822,6 +880,33 @@ int XNextEvent(Display* display, XEvent* event_return);
 int XPeekEvent(Display* display, XEvent* event_return);
 Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return);
 Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return);
+
+// Events sent by the application; only to the layer's own windows.
+Status XSendEvent(Display* display, Window w, Bool propagate, long event_mask,
+                  XEvent* event_send);
+
+// Window properties, kept by the layer. Format 32 data is an array of 32-bit longs. The data
+// XGetWindowProperty returns (none for a missing property) is released with XFree and ends in
+// an extra zero byte.
+int XChangeProperty(Display* display, Window w, Atom property, Atom type, int format, int mode,
+                    const unsigned char* data, int nelements);
+int XGetWindowProperty(Display* display, Window w, Atom property, long long_offset,
+                       long long_length, Bool delete_property, Atom req_type,
+                       Atom* actual_type_return, int* actual_format_return,
+                       unsigned long* nitems_return, unsigned long* bytes_after_return,
+                       unsigned char** prop_return);
+int XDeleteProperty(Display* display, Window w, Atom property);
+// In four-byte units, as a server reports them; nothing limits the layer's requests.
+long XMaxRequestSize(Display* display);
+long XExtendedMaxRequestSize(Display* display);
+
+// Selections. PRIMARY lives in the process. CLIPBOARD is the Win32 clipboard: owning it puts
+// the owner's text there (the layer asks the owner for it with a SelectionRequest), and
+// converting it while no window of the process owns it reads the clipboard's text.
+int XSetSelectionOwner(Display* display, Atom selection, Window owner, Time time);
+Window XGetSelectionOwner(Display* display, Atom selection);
+int XConvertSelection(Display* display, Atom selection, Atom target, Atom property,
+                      Window requestor, Time time);
 
 // Child processes started by applications; handle is the child's Win32 process handle.
 void wf_win32_register_child(int pid, void* handle);
