@@ -13,6 +13,7 @@
 #include "kvarc/parity_pieces.hpp"
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
+#include "kvarc/recovery.hpp"
 #include "kvarc/temporary.hpp"
 
 namespace kvarc {
@@ -73,15 +74,19 @@ public:
     h.parity_level = file && source.status.size ? std::uint8_t(parity_level) : 0;
     h.original = file ? source.status.size : 0;
     h.member_bytes = h.original ? member_bytes : 0;
+    h.resilient = parity_level != 0;
+    h.header_parity_level = std::uint8_t(parity_level);
     pool_.then([this, entry] { start(*entry); });
     if (file) compress_file(source, entry);
     pool_.then([this, entry] { finish(entry); });
     ++entries_;
   }
 
-  void close() {
+  // Parity level 0 writes the layout of 1.0.0, without a recovery record.
+  void close(int parity_level, unsigned threads) {
     pool_.drain();
     append(encode_end_record(entries_));
+    if (parity_level) recovery::write_record(out_, position_, parity_level, threads);
     out_.close();
   }
 
@@ -95,6 +100,7 @@ private:
     entry.header_offset = position_;
     position_ += kEntryHeaderBytes;
     append({reinterpret_cast<const std::uint8_t*>(entry.path.data()), entry.path.size()});
+    position_ += header_parity_size(entry.header, entry.path.size());
     entry.data_offset = position_;
   }
 
@@ -153,12 +159,24 @@ private:
   void finish(const std::shared_ptr<PendingEntry>& entry) {
     EntryHeader& h = entry->header;
     if (!entry->staging.empty()) hand_out_parity(entry, entry->staging.size());
-    h.stored = h.blob + bch::parity_size(h.parity_level, h.blob);
-    out_.write_at(entry->header_offset, encode_entry_header(h, entry->path));
-    position_ = entry->data_offset + h.stored;
+    const std::uint64_t header_parity = header_parity_size(h, entry->path.size());
+    h.stored = header_parity + h.blob + bch::parity_size(h.parity_level, h.blob);
+    const EntryHeaderBytes header = encode_entry_header(h, entry->path);
+    out_.write_at(entry->header_offset, header);
+    if (header_parity) write_header_parity(*entry, header, header_parity);
+    position_ = entry->data_offset + h.stored - header_parity;
     entry->complete = true;
     for (auto& [at, parity] : entry->waiting_parity) place_parity(*entry, at, std::move(parity));
     entry->waiting_parity.clear();
+  }
+
+  // The header's own parity, over its 80 bytes and the path, right after the path.
+  void write_header_parity(const PendingEntry& entry, const EntryHeaderBytes& header, std::uint64_t size) {
+    std::vector<std::uint8_t> image(header.begin(), header.end());
+    image.insert(image.end(), entry.path.begin(), entry.path.end());
+    std::vector<std::uint8_t> parity(size);
+    bch::protect(entry.header.header_parity_level, image, parity);
+    out_.write_at(entry.header_offset + image.size(), parity);
   }
 
   fs::File& out_;
@@ -194,7 +212,7 @@ int create_archive(const CreateOptions& options, std::ostream& err) {
     OrderedPool pool(workers, bytes_in_flight(workers, member_bytes));
     ArchiveWriter writer(temporary.file(), pool);
     for (const Source& s : sources) writer.add(s, options.level, options.parity_level, member_bytes);
-    writer.close();
+    writer.close(options.parity_level, workers);
   }
   temporary.commit();
   return kOk;

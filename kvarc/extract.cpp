@@ -99,6 +99,11 @@ public:
 
   int status() const { return status_; }
 
+  // Entries the archive's damage cost, said in their place among the others.
+  void lost(const std::string& text) {
+    pool_.then([this, text] { refuse(text); });
+  }
+
   // Checks and decompression run ahead on the workers; everything that touches the destination
   // runs in archive order, so an entry sees the files and directories of the entries before it.
   void entry(const EntryRecord& record) {
@@ -203,8 +208,8 @@ private:
   using Target = std::shared_ptr<std::optional<std::string>>;
 
   void whole(const EntryRecord& record, const Target& target) {
-    auto stored = std::make_shared<std::vector<std::uint8_t>>(record.header.stored);
-    read_exactly(archive_.file(), record.data_offset, *stored);
+    auto stored = std::make_shared<std::vector<std::uint8_t>>(record.header.stored - record.header_parity);
+    archive_.read_exactly(record.data_offset, *stored);
     pool_.submit([this, record, target, stored]() -> OrderedPool::Commit {
       auto outcome = std::make_shared<Outcome>(check_in_memory(record.header, *stored, destination_ != nullptr));
       stored->clear();
@@ -234,8 +239,8 @@ private:
       const std::size_t length = std::size_t(std::min<std::uint64_t>(kParityPieceBytes, h.blob - at));
       auto piece = std::make_shared<std::vector<std::uint8_t>>(length);
       auto parity = std::make_shared<std::vector<std::uint8_t>>(bch::parity_size(h.parity_level, length));
-      read_exactly(archive_.file(), record.data_offset + at, *piece);
-      read_exactly(archive_.file(), record.data_offset + h.blob + bch::parity_size(h.parity_level, at), *parity);
+      archive_.read_exactly(record.data_offset + at, *piece);
+      archive_.read_exactly(record.data_offset + h.blob + bch::parity_size(h.parity_level, at), *parity);
       const int level = h.parity_level;
       pool_.submit([=]() -> OrderedPool::Commit {
         const bch::RepairResult r = bch::repair(level, *piece, *parity);
@@ -276,7 +281,7 @@ private:
     const EntryHeader& h = record.header;
     const BlobReader read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
       if (offset > h.blob || h.blob - offset < out.size()) return false;
-      read_exactly(archive_.file(), record.data_offset + offset, out);
+      archive_.read_exactly(record.data_offset + offset, out);
       for (const auto& [at, bytes] : fixed) {
         const std::uint64_t from = std::max(at, offset);
         const std::uint64_t to = std::min(at + bytes.size(), offset + out.size());
@@ -387,7 +392,16 @@ std::string date_text(std::int64_t seconds) {
 int list_archive(const std::string& archive, std::ostream& out, std::ostream& err) {
   try {
     ArchiveReader reader(archive);
+    for (const std::string& note : reader.recovery_notes()) say(err, note);
+    int status = kOk;
+    const auto losses = [&] {
+      for (const std::string& text : reader.take_losses()) {
+        say(err, text);
+        status = kFailure;
+      }
+    };
     while (std::optional<EntryRecord> e = reader.next()) {
+      losses();
       const EntryHeader& h = e->header;
       char line[128];
       std::snprintf(line, sizeof line, "%s %12llu %12llu %s -%u e%u ", mode_text(h).c_str(),
@@ -395,12 +409,13 @@ int list_archive(const std::string& archive, std::ostream& out, std::ostream& er
                     date_text(h.mtime_seconds).c_str(), unsigned(h.level), unsigned(h.parity_level));
       out << line << printable(e->path) << '\n';
     }
+    losses();
     if (!reader.end_record_note().empty()) say(err, reader.end_record_note());
+    return status;
   } catch (const Error& e) {
     say(err, e.what());
     return kFailure;
   }
-  return kOk;
 }
 
 int read_archive(const std::string& archive, const std::string* destination, bool overwrite,
@@ -408,14 +423,20 @@ int read_archive(const std::string& archive, const std::string* destination, boo
   int status = kOk;
   try {
     ArchiveReader reader(archive);
+    for (const std::string& note : reader.recovery_notes()) say(err, note);
     if (destination && !fs::status(*destination)) fs::make_directory(*destination);
     const unsigned workers = worker_count();
     OrderedPool pool(workers, bytes_in_flight(workers, 32u << 20));
     EntryReader entries(reader, pool, destination, overwrite, err);
     try {
-      while (std::optional<EntryRecord> e = reader.next()) entries.entry(*e);
+      while (std::optional<EntryRecord> e = reader.next()) {
+        for (const std::string& text : reader.take_losses()) entries.lost(text);
+        entries.entry(*e);
+      }
+      for (const std::string& text : reader.take_losses()) entries.lost(text);
     } catch (const Error& e) {
       // What came before the damage is still good: finish it, then report.
+      for (const std::string& text : reader.take_losses()) entries.lost(text);
       entries.finish();
       say(err, e.what());
       return kFailure;

@@ -20,8 +20,10 @@ constexpr std::size_t kAtMtimeSeconds = 34;
 constexpr std::size_t kAtMtimeNanoseconds = 42;
 constexpr std::size_t kAtContentCrc = 46;
 constexpr std::size_t kAtMemberBytes = 50;
+constexpr std::size_t kAtLayout = 54;
+constexpr std::size_t kAtHeaderParityLevel = 64;
 constexpr std::size_t kAtEntryCount = 6;      // end record only
-constexpr std::size_t kAtHeaderCrc = 76;      // bytes 54..75 are zero
+constexpr std::size_t kAtHeaderCrc = 76;
 constexpr std::size_t kAtFileHeaderCrc = 12;  // file header bytes 5..11 are zero
 
 template <std::size_t N>
@@ -82,6 +84,8 @@ EntryHeaderBytes encode_entry_header(const EntryHeader& h, std::string_view path
   put<4>(out, kAtMtimeNanoseconds, h.mtime_nanoseconds);
   put<4>(out, kAtContentCrc, h.content_crc);
   put<4>(out, kAtMemberBytes, h.member_bytes);
+  put<1>(out, kAtLayout, h.resilient ? kLayoutResilient : 0);
+  put<1>(out, kAtHeaderParityLevel, h.header_parity_level);
   put<4>(out, kAtHeaderCrc, header_crc(out, path));
   return out;
 }
@@ -105,7 +109,8 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   };
   if (path.empty() || path.size() != path_length(b)) return fail("wrong path length");
   if (get<4>(b, kAtHeaderCrc) != header_crc(b, path)) return fail("entry header check failed");
-  if (!zero(b.subspan(kAtMemberBytes + 4, kAtHeaderCrc - kAtMemberBytes - 4)))
+  if ((b[kAtLayout] & ~kLayoutKnown) || !zero(b.subspan(kAtLayout + 1, kAtHeaderParityLevel - kAtLayout - 1)) ||
+      !zero(b.subspan(kAtHeaderParityLevel + 1, kAtHeaderCrc - kAtHeaderParityLevel - 1)))
     return fail("unknown entry header fields");
   EntryHeader h;
   const std::uint8_t type = b[kAtType];
@@ -122,19 +127,29 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   h.mtime_nanoseconds = std::uint32_t(get<4>(b, kAtMtimeNanoseconds));
   h.content_crc = std::uint32_t(get<4>(b, kAtContentCrc));
   h.member_bytes = std::uint32_t(get<4>(b, kAtMemberBytes));
+  h.resilient = b[kAtLayout] & kLayoutResilient;
+  h.header_parity_level = b[kAtHeaderParityLevel];
   const bool directory = h.type == EntryType::directory;
   if (h.level > 9 || h.parity_level > bch::kMaxLevel) return fail("unknown level");
   if (flags != ((directory ? kFlagDirectory : 0) | (h.parity_level ? kFlagParity : 0)))
     return fail("flags do not match the entry");
   if (h.mode > 07777 || h.mtime_nanoseconds >= 1'000'000'000u) return fail("bad mode or time");
-  if (directory && (h.original || h.stored || h.blob || h.member_bytes || h.content_crc))
+  if (h.resilient != (h.header_parity_level != 0) || h.header_parity_level > bch::kMaxLevel)
+    return fail("unknown header parity level");
+  const std::uint64_t header_parity = header_parity_size(h, path.size());
+  if (directory && (h.original || h.stored != header_parity || h.blob || h.member_bytes || h.content_crc))
     return fail("directory with content");
   if ((h.original == 0) != (h.blob == 0) || (h.original == 0) != (h.member_bytes == 0))
     return fail("sizes do not match");
   if (h.member_bytes > kMaxMemberBytes) return fail("member size too large");
-  if (h.stored < h.blob || h.stored - h.blob != bch::parity_size(h.parity_level, h.blob))
+  if (h.stored < h.blob || h.stored - h.blob < header_parity ||
+      h.stored - h.blob - header_parity != bch::parity_size(h.parity_level, h.blob))
     return fail("stored size does not match the parity level");
   return h;
+}
+
+std::uint64_t header_parity_size(const EntryHeader& h, std::size_t path_bytes) {
+  return h.resilient ? bch::parity_size(h.header_parity_level, kEntryHeaderBytes + path_bytes) : 0;
 }
 
 std::optional<std::uint64_t> decode_end_record(std::span<const std::uint8_t, kEntryHeaderBytes> b) {

@@ -27,6 +27,10 @@ constexpr std::uint8_t kFlagParity = 4;
 // before its size is checked, whatever an archive claims.
 constexpr std::uint32_t kMaxMemberBytes = 64u << 20;
 
+// Byte 54 of an entry header: the layout features the entry uses. 1.0.0 wrote 0.
+constexpr std::uint8_t kLayoutResilient = 0x01;   // header parity in `stored`, recovery record
+constexpr std::uint8_t kLayoutKnown = kLayoutResilient;
+
 enum class EntryType : std::uint8_t { file = 0, directory = 1 };
 
 struct EntryHeader {
@@ -41,7 +45,14 @@ struct EntryHeader {
   std::uint32_t mtime_nanoseconds = 0;
   std::uint32_t content_crc = 0;    // CRC-32 of the original content
   std::uint32_t member_bytes = 0;   // original bytes per lzip member, the last may hold fewer
+  // The damage-resilient layout: `stored` begins with the BCH parity, at header_parity_level,
+  // of the 80 header bytes followed by the path; the blob follows it.
+  bool resilient = false;
+  std::uint8_t header_parity_level = 0;   // 1..7 when resilient, else 0
 };
+
+// Bytes of header parity at the start of `stored`: 0 for the layout of 1.0.0.
+std::uint64_t header_parity_size(const EntryHeader& header, std::size_t path_bytes);
 
 using FileHeaderBytes = std::array<std::uint8_t, kFileHeaderBytes>;
 using EntryHeaderBytes = std::array<std::uint8_t, kEntryHeaderBytes>;

@@ -1,8 +1,13 @@
 #include "kvarc/reader.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <utility>
 
+#include "kvarc/bch.hpp"
 #include "kvarc/error.hpp"
+#include "kvarc/pool.hpp"
+#include "kvarc/recovery.hpp"
 
 namespace kvarc {
 namespace {
@@ -27,53 +32,130 @@ void read_exactly(fs::File& file, std::uint64_t offset, std::span<std::uint8_t> 
 }
 
 ArchiveReader::ArchiveReader(const std::string& path)
-    : path_(path), file_(fs::File::open_read(path)), size_(file_.size()) {
+    : path_(path), file_(fs::File::open_read(path)), size_(file_.size()), readable_(size_) {
   FileHeaderBytes header{};
   if (size_ < header.size()) fail("not a kvarc archive");
-  read_exactly(file_, 0, header);
+  recover(worker_count());
+  read_exactly(0, header);
   if (std::string why = check_file_header(header); !why.empty()) fail(why);
   position_ = header.size();
 }
 
 void ArchiveReader::fail(const std::string& why) const { throw Error(path_ + ": " + why); }
 
+void ArchiveReader::read_exactly(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  if (offset > readable_ || readable_ - offset < buffer.size()) throw Error("archive is truncated");
+  const std::size_t got = file_.read_at(offset, buffer);
+  std::fill(buffer.begin() + std::ptrdiff_t(got), buffer.end(), std::uint8_t(0));
+  // Rebuilt blocks are aligned, so the first that can overlap starts in `offset`'s block.
+  const std::uint64_t first = offset / recovery::kBlockBytes * recovery::kBlockBytes;
+  for (auto it = rebuilt_.lower_bound(first); it != rebuilt_.end() && it->first < offset + buffer.size(); ++it) {
+    const std::uint64_t from = std::max(it->first, offset);
+    const std::uint64_t to = std::min(it->first + it->second.size(), offset + buffer.size());
+    std::copy(it->second.begin() + std::ptrdiff_t(from - it->first), it->second.begin() + std::ptrdiff_t(to - it->first),
+              buffer.begin() + std::ptrdiff_t(from - offset));
+  }
+}
+
 std::optional<EntryRecord> ArchiveReader::next() {
+  for (;;) {
+    std::string why;
+    std::optional<EntryRecord> record;
+    if (at_end(why)) return std::nullopt;
+    if (why.empty() && (record = entry_at(position_, why))) {
+      position_ = record->data_offset + (record->header.stored - record->header_parity);
+      ++entries_;
+      return record;
+    }
+    // Nothing this header says can be trusted, its sizes least: the next header whose check
+    // holds is where the archive goes on. Only what lay between is lost.
+    const std::uint64_t damaged = position_;
+    const std::optional<std::uint64_t> resume = next_header(damaged + 1);
+    const std::string at = " at offset " + std::to_string(damaged);
+    if (!resume) {
+      if (why.find("truncated") != std::string::npos) fail(why);
+      fail("damaged entry header" + at + " (" + why + "), and no entry header after it");
+    }
+    losses_.push_back(path_ + ": damaged entry header" + at + " (" + why + "): " +
+                      std::to_string(*resume - damaged) + " bytes lost, reading on at offset " +
+                      std::to_string(*resume));
+    position_ = *resume;
+    ++lost_;
+  }
+}
+
+std::vector<std::string> ArchiveReader::take_losses() { return std::exchange(losses_, {}); }
+
+bool ArchiveReader::at_end(std::string& why) {
   EntryHeaderBytes bytes{};
-  if (size_ - position_ < bytes.size()) fail("truncated archive (no end record)");
-  read_exactly(file_, position_, bytes);
   const std::string at = " at offset " + std::to_string(position_);
+  if (position_ > size_ || size_ - position_ < bytes.size()) {
+    if (lost_ == 0) fail("truncated archive (no end record)");
+    why = "truncated archive" + at;
+    return false;
+  }
+  if (!readable(position_, bytes.size())) {
+    why = "truncated archive" + at;
+    return false;
+  }
+  read_exactly(position_, bytes);
+  const bool last = size_ - position_ == bytes.size();
   const std::uint16_t length = path_length(bytes);
-  if (size_ - position_ == bytes.size() && !(length == 0 && decode_end_record(bytes)) &&
-      differing_bits(bytes, encode_end_record(entries_)) <= kEndRecordDamageBits) {
+  const std::optional<std::uint64_t> count = length == 0 ? decode_end_record(bytes) : std::nullopt;
+  // Entries lost to damage leave the count short of the record's.
+  const bool counts = count && (lost_ ? *count >= entries_ : *count == entries_);
+  if (last && !counts && lost_ == 0 && differing_bits(bytes, encode_end_record(entries_)) <= kEndRecordDamageBits) {
     end_record_note_ = path_ + ": damaged end record" + at + " (ignored: the entries before it are complete)";
-    return std::nullopt;
+    return true;
   }
-  if (length == 0) {
-    const std::optional<std::uint64_t> count = decode_end_record(bytes);
-    if (!count) fail("damaged end record" + at);
-    if (*count != entries_) fail("end record counts " + std::to_string(*count) + " entries, found " +
-                                 std::to_string(entries_));
-    if (size_ - position_ != bytes.size()) fail("data after the end record");
-    return std::nullopt;
+  if (length != 0) return false;
+  if (!count) fail("damaged end record" + at);
+  if (!counts) fail("end record counts " + std::to_string(*count) + " entries, found " + std::to_string(entries_));
+  if (!last) {
+    if (!resilient_) fail("data after the end record");
+    end_record_note_ = path_ + ": damaged recovery record after the end record (ignored: the entries before it are complete)";
   }
+  return true;
+}
+
+bool ArchiveReader::readable(std::uint64_t offset, std::uint64_t bytes) const {
+  return offset <= readable_ && readable_ - offset >= bytes;
+}
+
+std::optional<EntryRecord> ArchiveReader::entry_at(std::uint64_t offset, std::string& why) {
+  EntryHeaderBytes bytes{};
+  read_exactly(offset, bytes);
+  const std::string at = " at offset " + std::to_string(offset);
+  const std::uint16_t length = path_length(bytes);
   EntryRecord record;
-  const std::uint64_t path_offset = position_ + bytes.size();
-  if (length > kMaxPathBytes) fail("damaged entry header" + at + " (path too long)");
-  if (size_ - path_offset < length) fail("truncated archive" + at);
-  record.path.resize(length);
-  read_exactly(file_, path_offset,
-               {reinterpret_cast<std::uint8_t*>(record.path.data()), record.path.size()});
-  std::string why;
-  std::optional<EntryHeader> header = decode_entry_header(bytes, record.path, why);
-  if (!header) fail("damaged entry header" + at + " (" + why + ")");
+  const std::uint64_t path_offset = offset + bytes.size();
+  std::optional<EntryHeader> header;
+  if (length > kMaxPathBytes) {
+    why = "path too long";
+  } else if (!readable(path_offset, length)) {
+    why = "truncated archive" + at;
+  } else {
+    record.path.resize(length);
+    read_exactly(path_offset, {reinterpret_cast<std::uint8_t*>(record.path.data()), record.path.size()});
+    header = decode_entry_header(bytes, record.path, why);
+  }
+  if (!header) header = repaired_header(offset, record.path);
+  if (!header) return std::nullopt;
+  why.clear();
   record.header = *header;
-  record.data_offset = path_offset + length;
+  record.header_parity = header_parity_size(*header, record.path.size());
+  record.data_offset = path_offset + record.path.size() + record.header_parity;
+  resilient_ = resilient_ || header->resilient;
+  if (header->resilient) header_parity_level_ = header->header_parity_level;
   // The end record must still fit after the data.
-  if (size_ - record.data_offset < kEntryHeaderBytes ||
-      size_ - record.data_offset - kEntryHeaderBytes < header->stored)
-    fail("truncated archive in " + record.path);
-  position_ = record.data_offset + header->stored;
-  ++entries_;
+  if (size_ - path_offset - record.path.size() < kEntryHeaderBytes ||
+      size_ - path_offset - record.path.size() - kEntryHeaderBytes < header->stored ||
+      !readable(path_offset, record.path.size() + header->stored)) {
+    if (lost_ == 0 && !readable(path_offset, record.path.size() + header->stored))
+      fail("truncated archive in " + record.path);
+    why = "truncated archive in " + record.path;
+    return std::nullopt;
+  }
   return record;
 }
 
