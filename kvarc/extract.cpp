@@ -19,6 +19,10 @@
 namespace kvarc {
 namespace {
 
+std::string header_note(const EntryRecord& record) {
+  return record.path + ": repaired " + std::to_string(record.header_bits_repaired) + " bit errors in its header";
+}
+
 std::uint64_t member_count(const EntryHeader& h) {
   return h.original == 0 ? 0 : (h.original - 1) / h.member_bytes + 1;
 }
@@ -98,6 +102,12 @@ public:
       : archive_(archive), pool_(pool), destination_(destination), overwrite_(overwrite), err_(err) {}
 
   int status() const { return status_; }
+
+  // What an entry's header parity repaired, said in its place.
+  void header_repaired(const EntryRecord& record) {
+    if (record.header_bits_repaired)
+      pool_.then([this, record] { say(err_, header_note(record)); });
+  }
 
   // Entries the archive's damage cost, said in their place among the others.
   void lost(const std::string& text) {
@@ -402,6 +412,7 @@ int list_archive(const std::string& archive, std::ostream& out, std::ostream& er
     };
     while (std::optional<EntryRecord> e = reader.next()) {
       losses();
+      if (e->header_bits_repaired) say(err, header_note(*e));
       const EntryHeader& h = e->header;
       char line[128];
       std::snprintf(line, sizeof line, "%s %12llu %12llu %s -%u e%u ", mode_text(h).c_str(),
@@ -431,6 +442,7 @@ int read_archive(const std::string& archive, const std::string* destination, boo
     try {
       while (std::optional<EntryRecord> e = reader.next()) {
         for (const std::string& text : reader.take_losses()) entries.lost(text);
+        entries.header_repaired(*e);
         entries.entry(*e);
       }
       for (const std::string& text : reader.take_losses()) entries.lost(text);

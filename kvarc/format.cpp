@@ -68,6 +68,10 @@ std::string check_file_header(std::span<const std::uint8_t, kFileHeaderBytes> by
   return {};
 }
 
+bool file_header_check_holds(std::span<const std::uint8_t, kFileHeaderBytes> bytes) {
+  return get<4>(bytes, kAtFileHeaderCrc) == crc32(bytes.first(kAtFileHeaderCrc));
+}
+
 EntryHeaderBytes encode_entry_header(const EntryHeader& h, std::string_view path) {
   EntryHeaderBytes out{};
   const bool directory = h.type == EntryType::directory;

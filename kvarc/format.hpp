@@ -60,6 +60,9 @@ using EntryHeaderBytes = std::array<std::uint8_t, kEntryHeaderBytes>;
 FileHeaderBytes encode_file_header();
 // Empty when the bytes are a valid file header, otherwise the reason.
 std::string check_file_header(std::span<const std::uint8_t, kFileHeaderBytes> bytes);
+// Whether the file header's CRC matches its bytes: a header that fails it is damaged, one that
+// holds it and still fails check_file_header is another format.
+bool file_header_check_holds(std::span<const std::uint8_t, kFileHeaderBytes> bytes);
 
 EntryHeaderBytes encode_entry_header(const EntryHeader& header, std::string_view path);
 // The end record: path length 0, the number of entries, its own check.

@@ -19,6 +19,9 @@ namespace {
 // gone), and the archive stays damaged.
 constexpr unsigned kEndRecordDamageBits = 8;
 
+// Further than this from the one valid file header, 16 bytes may be anything (another file).
+constexpr unsigned kFileHeaderDamageBits = 16;
+
 unsigned differing_bits(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   unsigned bits = 0;
   for (std::size_t i = 0; i < a.size(); ++i) bits += unsigned(std::popcount(unsigned(a[i] ^ b[i])));
@@ -37,7 +40,12 @@ ArchiveReader::ArchiveReader(const std::string& path)
   if (size_ < header.size()) fail("not a kvarc archive");
   recover(worker_count());
   read_exactly(0, header);
-  if (std::string why = check_file_header(header); !why.empty()) fail(why);
+  // The file header has one valid value: a damaged one close to it is that header.
+  if (std::string why = check_file_header(header); !why.empty()) {
+    if (file_header_check_holds(header) || differing_bits(header, encode_file_header()) > kFileHeaderDamageBits)
+      fail(why);
+    recovery_notes_.push_back(path_ + ": damaged archive header (ignored: it has only one valid value)");
+  }
   position_ = header.size();
 }
 
@@ -139,7 +147,7 @@ std::optional<EntryRecord> ArchiveReader::entry_at(std::uint64_t offset, std::st
     read_exactly(path_offset, {reinterpret_cast<std::uint8_t*>(record.path.data()), record.path.size()});
     header = decode_entry_header(bytes, record.path, why);
   }
-  if (!header) header = repaired_header(offset, record.path);
+  if (!header) header = repaired_header(offset, record.path, record.header_bits_repaired);
   if (!header) return std::nullopt;
   why.clear();
   record.header = *header;

@@ -18,6 +18,7 @@ struct EntryRecord {
   std::string path;
   std::uint64_t data_offset = 0;   // where the blob starts; the parity follows it
   std::uint64_t header_parity = 0; // bytes of header parity before data_offset, inside `stored`
+  std::uint64_t header_bits_repaired = 0;   // by the header's parity
 };
 
 class ArchiveReader {
@@ -57,7 +58,7 @@ private:
   bool at_end(std::string& why);
   bool readable(std::uint64_t offset, std::uint64_t bytes) const;
   std::optional<EntryRecord> entry_at(std::uint64_t offset, std::string& why);
-  std::optional<EntryHeader> repaired_header(std::uint64_t offset, std::string& path);
+  std::optional<EntryHeader> repaired_header(std::uint64_t offset, std::string& path, std::uint64_t& bits);
   std::optional<std::uint64_t> next_header(std::uint64_t from);
 
   std::string path_;

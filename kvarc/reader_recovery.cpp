@@ -136,7 +136,8 @@ void ArchiveReader::patch(std::uint64_t offset, std::span<const std::uint8_t> by
 // right after the path: where that is depends on the path length, which may be the damaged
 // field, so the lengths within two flipped bits of the one read are tried too; the level is
 // the archive's, or each level when no entry has told it yet.
-std::optional<EntryHeader> ArchiveReader::repaired_header(std::uint64_t offset, std::string& path) {
+std::optional<EntryHeader> ArchiveReader::repaired_header(std::uint64_t offset, std::string& path,
+                                                          std::uint64_t& bits) {
   EntryHeaderBytes read{};
   read_exactly(offset, read);
   const std::uint16_t stated = path_length(read);
@@ -157,7 +158,8 @@ std::optional<EntryHeader> ArchiveReader::repaired_header(std::uint64_t offset, 
       std::vector<std::uint8_t> image(kEntryHeaderBytes + length), parity(parity_bytes);
       read_exactly(offset, image);
       read_exactly(offset + image.size(), parity);
-      if (bch::repair(level, image, parity).blocks_beyond_repair) continue;
+      const bch::RepairResult result = bch::repair(level, image, parity);
+      if (result.blocks_beyond_repair) continue;
       std::string candidate(image.begin() + kEntryHeaderBytes, image.end());
       std::string why;
       const auto header = decode_entry_header(std::span<const std::uint8_t, kEntryHeaderBytes>(image.data(), kEntryHeaderBytes),
@@ -165,6 +167,7 @@ std::optional<EntryHeader> ArchiveReader::repaired_header(std::uint64_t offset, 
       if (!header || !header->resilient || header->header_parity_level != level) continue;
       patch(offset, image);
       patch(offset + image.size(), parity);
+      bits = result.bits_repaired;
       path = std::move(candidate);
       ++headers_repaired_;
       return header;
