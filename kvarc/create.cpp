@@ -42,6 +42,11 @@ void walk(const std::string& disk, const std::string& stored, std::vector<Source
     walk(disk + "/" + name, stored + "/" + name, out, err);
 }
 
+// A header and its path are about 150 bytes, and their parity is paid once per entry: level 2
+// (any 4 bits of them) costs a tree of small files a quarter of a percent, and more than that
+// is left to the recovery record, which rebuilds a header its parity cannot.
+constexpr int kMaxHeaderParityLevel = 2;
+
 // One entry on its way into the archive. Members arrive in order; parity pieces may arrive
 // before the entry's blob is complete (their place is known only then) and wait here.
 struct PendingEntry {
@@ -75,7 +80,7 @@ public:
     h.original = file ? source.status.size : 0;
     h.member_bytes = h.original ? member_bytes : 0;
     h.resilient = parity_level != 0;
-    h.header_parity_level = std::uint8_t(parity_level);
+    h.header_parity_level = std::uint8_t(std::min(parity_level, kMaxHeaderParityLevel));
     pool_.then([this, entry] { start(*entry); });
     if (file) compress_file(source, entry);
     pool_.then([this, entry] { finish(entry); });

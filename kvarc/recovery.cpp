@@ -22,9 +22,11 @@ constexpr std::size_t kSymbols = kBlockBytes / 2;
 constexpr std::array<std::uint8_t, 4> kMagic = {'K', 'V', 'R', 'R'};
 constexpr std::uint8_t kRecordVersion = 1;
 
-// Parity blocks per ten thousand data blocks, by parity level: with the BCH parity and the
-// headers' parity, each level's overhead stays within 1.3 times the BCH parity's alone.
-constexpr std::array<std::uint32_t, 8> kShare = {0, 20, 36, 52, 68, 90, 104, 120};
+// Parity blocks per ten thousand data blocks, by parity level: with the block checks and the
+// headers' parity, the whole overhead of levels 2 to 7 stays within 1.3 times what the BCH
+// parity alone cost in 1.0.0, measured on a tree of 5,000 files of headers and documentation
+// (the worst case: the headers' parity grows with the number of entries).
+constexpr std::array<std::uint32_t, 8> kShare = {0, 1, 7, 23, 39, 61, 80, 95};
 
 using Block = std::vector<rs16::Element>;
 
@@ -68,8 +70,7 @@ void parallel_for(std::size_t count, unsigned threads, F fn) {
 // Where things are: the record starts right after the covered bytes.
 std::uint64_t table_a(const Layout& l) { return l.covered + kHeaderBytes; }
 std::uint64_t parity_at(const Layout& l) { return table_a(l) + l.table_bytes(); }
-std::uint64_t table_b(const Layout& l) { return parity_at(l) + std::uint64_t(l.parity_blocks()) * kBlockBytes; }
-std::uint64_t trailer_at(const Layout& l) { return table_b(l) + l.table_bytes(); }
+std::uint64_t trailer_at(const Layout& l) { return parity_at(l) + std::uint64_t(l.parity_blocks()) * kBlockBytes; }
 
 // Data blocks of stripe t, in codeword order.
 std::uint32_t stripe_length(const Layout& l, std::uint32_t t) {
@@ -102,8 +103,7 @@ std::vector<std::uint8_t> table_image(std::span<const std::uint32_t> checks) {
   return out;
 }
 
-// The block checks from the two copies of the table, chunk by chunk from whichever copy holds;
-// nothing for a block whose chunk is damaged in both.
+// The block checks, chunk by chunk; nothing for the blocks of a damaged chunk.
 std::vector<std::optional<std::uint32_t>> read_checks(fs::File& file, std::uint64_t size, const Layout& l) {
   const std::size_t entries = std::size_t(l.data_blocks) + l.parity_blocks();
   std::vector<std::optional<std::uint32_t>> checks(entries);
@@ -112,15 +112,12 @@ std::vector<std::optional<std::uint32_t>> read_checks(fs::File& file, std::uint6
   for (std::size_t first = 0; first < entries; first += kChunkEntries) {
     const std::size_t count = std::min(kChunkEntries, entries - first);
     chunk.assign(4 * count + 4, 0);
-    for (const std::uint64_t copy : {table_a(l), table_b(l)}) {
-      const std::uint64_t at = copy + offset;
-      if (at > size || size - at < chunk.size()) continue;
-      file.read_at(at, chunk);
-      if (get<4>(chunk, 4 * count) != crc32(std::span(chunk).first(4 * count))) continue;
-      for (std::size_t i = 0; i < count; ++i) checks[first + i] = std::uint32_t(get<4>(chunk, 4 * i));
-      break;
-    }
+    const std::uint64_t at = table_a(l) + offset;
     offset += chunk.size();
+    if (at > size || size - at < chunk.size()) continue;
+    file.read_at(at, chunk);
+    if (get<4>(chunk, 4 * count) != crc32(std::span(chunk).first(4 * count))) continue;
+    for (std::size_t i = 0; i < count; ++i) checks[first + i] = std::uint32_t(get<4>(chunk, 4 * i));
   }
   return checks;
 }
@@ -169,7 +166,7 @@ std::uint64_t Layout::table_bytes() const {
 }
 
 std::uint64_t Layout::record_bytes() const {
-  return 2 * kHeaderBytes + 2 * table_bytes() + std::uint64_t(parity_blocks()) * kBlockBytes;
+  return 2 * kHeaderBytes + table_bytes() + std::uint64_t(parity_blocks()) * kBlockBytes;
 }
 
 Layout plan(std::uint64_t covered, int level) {
@@ -178,8 +175,8 @@ Layout plan(std::uint64_t covered, int level) {
   l.covered = covered;
   l.data_blocks = std::uint32_t((covered + kBlockBytes - 1) / kBlockBytes);
   const std::uint64_t wanted = std::max<std::uint64_t>(1, (std::uint64_t(l.data_blocks) * kShare.at(std::size_t(level)) + 9999) / 10000);
-  l.parity_per_stripe = std::uint32_t(std::min<std::uint64_t>(wanted, kMaxParityPerStripe));
-  l.stripes = std::uint32_t((wanted + l.parity_per_stripe - 1) / l.parity_per_stripe);
+  l.stripes = std::uint32_t((wanted + kMaxParityPerStripe - 1) / kMaxParityPerStripe);
+  l.parity_per_stripe = std::uint32_t((wanted + l.stripes - 1) / l.stripes);
   // A stripe's codeword must fit the field: never the case below 2^28 blocks, but kept true.
   while (stripe_length(l, 0) + l.parity_per_stripe > rs16::kMaxLength) ++l.stripes;
   return l;
@@ -252,7 +249,6 @@ void write_record(fs::File& file, std::uint64_t covered, int level, unsigned thr
   const std::vector<std::uint8_t> table = table_image(checks);
   file.write_at(l.covered, header);
   file.write_at(table_a(l), table);
-  file.write_at(table_b(l), table);
   file.write_at(trailer_at(l), header);
 }
 

@@ -36,8 +36,8 @@ struct Layout {
   std::uint32_t parity_per_stripe = 0;
 
   std::uint32_t parity_blocks() const { return stripes * parity_per_stripe; }
-  std::uint64_t table_bytes() const;    // one copy of the block checks, chunked
-  std::uint64_t record_bytes() const;   // header, table, parity blocks, table, trailer
+  std::uint64_t table_bytes() const;    // the block checks, chunked
+  std::uint64_t record_bytes() const;   // header, table, parity blocks, trailer
 };
 
 // The record's shape for `covered` bytes at parity level 1..7.
