@@ -38,11 +38,14 @@ ArchiveReader::ArchiveReader(const std::string& path)
     : path_(path), file_(fs::File::open_read(path)), size_(file_.size()), readable_(size_) {
   FileHeaderBytes header{};
   if (size_ < header.size()) fail("not a kvarc archive");
-  recover(worker_count());
+  const bool recovery_record = recover(worker_count());
   read_exactly(0, header);
-  // The file header has one valid value: a damaged one close to it is that header.
+  // The file header has one valid value: a damaged one close to it is that header, and so is
+  // anything in its place when a recovery record or the first entry header says what the
+  // file is.
   if (std::string why = check_file_header(header); !why.empty()) {
-    if (file_header_check_holds(header) || differing_bits(header, encode_file_header()) > kFileHeaderDamageBits)
+    const bool kvarc = recovery_record || next_header(kFileHeaderBytes) == kFileHeaderBytes;
+    if (file_header_check_holds(header) || (!kvarc && differing_bits(header, encode_file_header()) > kFileHeaderDamageBits))
       fail(why);
     recovery_notes_.push_back(path_ + ": damaged archive header (ignored: it has only one valid value)");
   }
@@ -117,6 +120,11 @@ bool ArchiveReader::at_end(std::string& why) {
     return true;
   }
   if (length != 0) return false;
+  // A path length of 0 with more than an end record after it is a damaged header.
+  if (!count && !last) {
+    why = "path length 0 before the end";
+    return false;
+  }
   if (!count) fail("damaged end record" + at);
   if (!counts) fail("end record counts " + std::to_string(*count) + " entries, found " + std::to_string(entries_));
   if (!last) {

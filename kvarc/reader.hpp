@@ -52,7 +52,7 @@ public:
 
 private:
   [[noreturn]] void fail(const std::string& why) const;
-  void recover(unsigned threads);
+  bool recover(unsigned threads);   // whether the archive has a recovery record
   void repair_in_blocks();
   void patch(std::uint64_t offset, std::span<const std::uint8_t> bytes);
   bool at_end(std::string& why);

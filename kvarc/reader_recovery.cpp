@@ -22,7 +22,7 @@ constexpr std::size_t kMaxBlocksRepairedFirst = 16384;
 // An archive of the damage-resilient layout ends with a recovery record; one of the layout of
 // 1.0.0 has none and is not searched for one, unless its first entry header is damaged (and
 // may be of either layout).
-void ArchiveReader::recover(unsigned threads) {
+bool ArchiveReader::recover(unsigned threads) {
   EntryHeaderBytes first{};
   const bool whole_first = file_.read_at(kFileHeaderBytes, first) == first.size();
   std::string path(whole_first ? std::min<std::size_t>(path_length(first), kMaxPathBytes) : 0, '\0');
@@ -31,7 +31,7 @@ void ArchiveReader::recover(unsigned threads) {
   const std::optional<EntryHeader> header = whole_first ? decode_entry_header(first, path, why) : std::nullopt;
   const bool scan = !header || header->resilient;
   const std::optional<recovery::Layout> layout = recovery::locate(file_, size_, scan);
-  if (!layout) return;
+  if (!layout) return false;
   const std::uint64_t file_size = size_;
   size_ = layout->covered;
   readable_ = std::min(file_size, size_);
@@ -47,7 +47,7 @@ void ArchiveReader::recover(unsigned threads) {
     recovery_notes_.push_back(path_ + ": damaged recovery record (" + std::to_string(parity_lost) + " of its " +
                      std::to_string(layout->parity_blocks()) + " parity blocks lost" +
                      (file_size < record_end ? ", cut short" : "") + ")");
-  if (damaged == 0) return;
+  if (damaged == 0) return true;
   // The product code's inner decoding first: what the headers' and entries' parity repairs in
   // the lost blocks is then known to be right, and only the rest are erasures for the record.
   std::map<std::uint64_t, std::vector<std::uint8_t>> repaired;
@@ -77,9 +77,10 @@ void ArchiveReader::recover(unsigned threads) {
   for (auto it = rebuilt_.find(readable_ / recovery::kBlockBytes * recovery::kBlockBytes); it != rebuilt_.end();
        it = rebuilt_.find(readable_))
     readable_ = std::min(it->first + recovery::kBlockBytes, size_);
-  if (rebuilt.rebuilt == 0) return;
+  if (rebuilt.rebuilt == 0) return true;
   recovery_notes_.push_back(path_ + ": rebuilt " + std::to_string(rebuilt.rebuilt) + " damaged blocks of " +
                             std::to_string(recovery::kBlockBytes) + " bytes from the recovery record");
+  return true;
 }
 
 // Walks the entries over the lost blocks held in rebuilt_, repairing in them what the headers'

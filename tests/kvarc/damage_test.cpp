@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "kvarc/reader.hpp"
 #include "tests/kvarc/support.hpp"
 
@@ -110,7 +112,9 @@ TEST(DamageSweep, AnyLostSectorOfFourKibIsRebuilt) {
   const auto whole = kvtest::read_bytes(s / "a.kvarc");
   const std::size_t sectors = (whole.size() + 4095) / 4096;
   ASSERT_GT(sectors, 900u);
-  const std::uint32_t seed = std::random_device{}();
+  // KVARC_SWEEP_SEED repeats a run.
+  const char* given = std::getenv("KVARC_SWEEP_SEED");
+  const std::uint32_t seed = given ? std::uint32_t(std::stoul(given)) : std::random_device{}();
   std::cout << "sector sweep seed " << seed << "\n";
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
