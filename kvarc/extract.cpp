@@ -14,6 +14,7 @@
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
 #include "kvarc/reader.hpp"
+#include "kvarc/salvage.hpp"
 #include "kvarc/temporary.hpp"
 
 namespace kvarc {
@@ -270,26 +271,29 @@ private:
   // repaired pieces.
   void streamed(const EntryRecord& record, const Target& target) {
     if (!record.header.parity_level) {
-      if (!decompress_members(record, target, {}, nullptr)) damaged(record.path);
+      if (!decompress_members(record, target, {}, nullptr)) damaged_in_order(record, target, {});
       return;
     }
     const std::shared_ptr<RepairTally> tally = repair_pieces(record);
     const bool sized = decompress_members(record, target, {}, tally);
     pool_.drain();
     repaired(record.path, tally->bits);
-    if (tally->beyond) return damaged(record.path);
+    if (tally->beyond) return damaged_in_order(record, target, tally->fixed);
     if (!tally->changed() && sized) return;
-    if (!decompress_members(record, target, tally->fixed, nullptr)) damaged(record.path);
+    if (!decompress_members(record, target, tally->fixed, nullptr)) damaged_in_order(record, target, tally->fixed);
   }
 
-  // Submits the decompression of every member, reading `fixed` over the archive's bytes. With
-  // `speculative`, whatever the parity check in it changed voids the pass: it then writes and
-  // says nothing. False when the members' sizes cannot be found.
-  bool decompress_members(const EntryRecord& record, const Target& target,
-                          const std::map<std::uint64_t, std::vector<std::uint8_t>>& fixed,
-                          const std::shared_ptr<RepairTally>& speculative) {
-    const EntryHeader& h = record.header;
-    const BlobReader read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+  // damaged_entry in the entry's place among the commits, after its destination is prepared.
+  void damaged_in_order(const EntryRecord& record, const Target& target,
+                        std::map<std::uint64_t, std::vector<std::uint8_t>> fixed) {
+    auto pieces = std::make_shared<std::map<std::uint64_t, std::vector<std::uint8_t>>>(std::move(fixed));
+    pool_.then([this, record, target, pieces] { damaged_entry(record, target, *pieces); });
+  }
+
+  // The blob as the archive has it, with repaired pieces read over it.
+  BlobReader blob_reader(const EntryRecord& record, const std::map<std::uint64_t, std::vector<std::uint8_t>>& fixed) {
+    return [this, &record, &fixed](std::uint64_t offset, std::span<std::uint8_t> out) {
+      const EntryHeader& h = record.header;
       if (offset > h.blob || h.blob - offset < out.size()) return false;
       archive_.read_exactly(record.data_offset + offset, out);
       for (const auto& [at, bytes] : fixed) {
@@ -299,6 +303,45 @@ private:
       }
       return true;
     };
+  }
+
+  // Names an entry damaged beyond repair and, when extracting, writes what is intact of it
+  // under its name with ".damaged" appended, never under its own.
+  void damaged_entry(const EntryRecord& record, const Target& target,
+                     const std::map<std::uint64_t, std::vector<std::uint8_t>>& fixed) {
+    damaged(record.path);
+    if (!destination_ || !*target) return;
+    const std::string name = **target + ".damaged";
+    guarded([&] {
+      if (fs::status(name) && !overwrite_) return refuse(name + ": exists (use -y to overwrite)");
+      TemporaryFile out(name, fs::Access::owner_only);
+      const EntryHeader& h = record.header;
+      const Salvaged s = salvage_members(h, blob_reader(record, fixed), [&](std::uint64_t at, std::span<const std::uint8_t> bytes) {
+        out.file().write_at(at, bytes);
+      });
+      if (s.intact_members == 0) return say(err_, record.path + ": no part of it is intact");
+      std::string ranges;
+      const std::vector<std::uint8_t> zeros(std::size_t(std::min<std::uint64_t>(h.member_bytes, 1u << 20)), 0);
+      for (const auto& [from, to] : s.lost) {
+        for (std::uint64_t at = from; at < to; at += zeros.size())
+          out.file().write_at(at, std::span(zeros).first(std::size_t(std::min<std::uint64_t>(zeros.size(), to - at))));
+        ranges += (ranges.empty() ? "" : ", ") + std::to_string(from) + " to " + std::to_string(to - 1);
+      }
+      out.file().set_mode_and_time(h.mode, h.mtime_seconds, h.mtime_nanoseconds);
+      out.file().close();
+      out.commit();
+      say(err_, record.path + ".damaged: what is intact of it, with zeros for the lost bytes " + ranges);
+    });
+  }
+
+  // Submits the decompression of every member, reading `fixed` over the archive's bytes. With
+  // `speculative`, whatever the parity check in it changed voids the pass: it then writes and
+  // says nothing. False when the members' sizes cannot be found.
+  bool decompress_members(const EntryRecord& record, const Target& target,
+                          const std::map<std::uint64_t, std::vector<std::uint8_t>>& fixed,
+                          const std::shared_ptr<RepairTally>& speculative) {
+    const EntryHeader& h = record.header;
+    const BlobReader read = blob_reader(record, fixed);
     const std::optional<std::vector<std::uint64_t>> sizes = member_sizes(read, h.blob, member_count(h));
     if (!sizes) return false;
     const auto void_pass = [speculative] { return speculative && speculative->changed(); };
@@ -338,13 +381,14 @@ private:
         };
       }, member->size() + (destination_ ? expected : 0));
     }
-    pool_.then([this, entry, void_pass] {
+    auto repaired_pieces = std::make_shared<std::map<std::uint64_t, std::vector<std::uint8_t>>>(fixed);
+    pool_.then([this, entry, void_pass, target, repaired_pieces] {
       if (void_pass() || entry->skip) return;
       const EntryHeader& eh = entry->record.header;
       if (entry->damage.empty() && entry->crc != eh.content_crc) entry->damage = "content check";
       if (!entry->damage.empty()) {
         entry->output.reset();
-        return damaged(entry->record.path);
+        return damaged_entry(entry->record, target, *repaired_pieces);
       }
       if (!entry->output) return;
       guarded([&] {

@@ -228,7 +228,19 @@ TEST(Damage, BeyondRepairTheEntryIsNamedAndTheOthersStillComeOut) {
     std::filesystem::remove_all(s / "out");
     const auto extracted = kvarc_run({"-d", archive, kvtest::utf8(s / "out")});
     EXPECT_EQ(extracted.status, 1);
-    EXPECT_EQ(kvtest::names_below(s / "out"), (std::vector<std::string>{"tree", "tree/a.txt", "tree/c.txt"}));
+    // b.bin's first and last members are damaged: its middle member comes out in place, under
+    // another name; d.bin's one member is lost.
+    EXPECT_EQ(kvtest::names_below(s / "out"),
+              (std::vector<std::string>{"tree", "tree/a.txt", "tree/b.bin.damaged", "tree/c.txt"}));
+    const auto source = kvtest::read_bytes(s / "tree" / "b.bin");
+    const auto salvaged = kvtest::read_bytes(s / "out" / "tree" / "b.bin.damaged");
+    ASSERT_EQ(salvaged.size(), source.size());
+    const std::size_t member = 1u << 20;
+    EXPECT_TRUE(std::equal(salvaged.begin() + member, salvaged.begin() + 2 * member, source.begin() + member));
+    EXPECT_TRUE(std::all_of(salvaged.begin(), salvaged.begin() + member, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(contains(extracted.err, "kvarc: tree/b.bin.damaged: what is intact of it, with zeros for the lost bytes "
+                                        "0 to 1048575, 2097152 to 3145727\n"))
+        << extracted.err;
   }
 }
 
