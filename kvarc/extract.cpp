@@ -320,12 +320,14 @@ private:
         out.file().write_at(at, bytes);
       });
       if (s.intact_members == 0) return say(err_, record.path + ": no part of it is intact");
+      // The lost ranges are left unwritten: they read as zeros, and cost no disk where the file
+      // system keeps holes. A lost last member still needs the file's full size.
       std::string ranges;
-      const std::vector<std::uint8_t> zeros(std::size_t(std::min<std::uint64_t>(h.member_bytes, 1u << 20)), 0);
-      for (const auto& [from, to] : s.lost) {
-        for (std::uint64_t at = from; at < to; at += zeros.size())
-          out.file().write_at(at, std::span(zeros).first(std::size_t(std::min<std::uint64_t>(zeros.size(), to - at))));
+      for (const auto& [from, to] : s.lost)
         ranges += (ranges.empty() ? "" : ", ") + std::to_string(from) + " to " + std::to_string(to - 1);
+      if (!s.lost.empty() && s.lost.back().second == h.original) {
+        const std::uint8_t zero = 0;
+        out.file().write_at(h.original - 1, std::span(&zero, 1));
       }
       out.file().set_mode_and_time(h.mode, h.mtime_seconds, h.mtime_nanoseconds);
       out.file().close();

@@ -51,6 +51,11 @@ std::optional<std::vector<std::uint8_t>> member_at(const EntryHeader& h, const B
 Salvaged salvage_members(const EntryHeader& h, const BlobReader& read, const ContentWriter& write) {
   Salvaged result;
   const std::uint64_t count = member_count(h);
+  // More members than the blob can hold is a header that lies: nothing of it can be trusted.
+  if (count > h.blob / (kMemberStart.size() + kTrailerBytes)) {
+    result.lost.emplace_back(0, h.original);
+    return result;
+  }
   std::vector<bool> intact(count, false);
   // Forwards: member i ends where one of the next two member headers begins. A member that
   // does not decompress is taken to end at the next header; what comes after it counts only
