@@ -173,10 +173,13 @@ def score(source, dest, status):
     for rel, path in want.items():
         got = os.path.join(dest, rel)
         if not os.path.isfile(got):
-            continue
+            # kvarc writes what is intact of a damaged file under its name with ".damaged".
+            got += ".damaged"
+            if not os.path.isfile(got):
+                continue
         with open(path, "rb") as a, open(got, "rb") as b:
             x, y = a.read(), b.read()
-        if x == y:
+        if x == y and not got.endswith(".damaged"):
             whole += 1
             salvaged += len(x)
             continue
@@ -263,12 +266,16 @@ def par2_tool(source, work, overhead):
         names = sorted(n for n in os.listdir(pd) if n.endswith(".par2"))
         return names, sum(os.path.getsize(os.path.join(pd, n)) for n in names)
 
-    # par2's files also carry checksums; a second try trims the recovery blocks so that the
-    # files together cost what kvarc's whole overhead costs.
+    # par2's files also carry checksums, repeated in each file: a few tries scale the number of
+    # recovery blocks until the files together cost what kvarc's whole overhead costs.
     count = max(1, round(wanted / block))
-    names, total = create(count)
-    count = max(1, count - round((total - wanted) / block))
-    names, total = create(count)
+    best = None
+    for _ in range(4):
+        names, total = create(count)
+        if total <= wanted and (best is None or count > best):
+            best = count
+        count = max(1, int(count * wanted / total))
+    names, total = create(best or 1)
     parts = [("in.tar.lz", size)] + [(n, os.path.getsize(os.path.join(pd, n))) for n in names]
     image = b"".join(open(os.path.join(pd, n), "rb").read() for n, _ in parts)
 

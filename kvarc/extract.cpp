@@ -125,6 +125,7 @@ public:
       pool_.then([this, record, target] { guarded([&] { *target = prepare(record); }); });
     }
     if (record.header.type == EntryType::directory) return;
+    if (record.truncated) return damaged_in_order(record, target, {});
     if (member_count(record.header) <= 1)
       whole(record, target);
     else
@@ -294,7 +295,8 @@ private:
   BlobReader blob_reader(const EntryRecord& record, const std::map<std::uint64_t, std::vector<std::uint8_t>>& fixed) {
     return [this, &record, &fixed](std::uint64_t offset, std::span<std::uint8_t> out) {
       const EntryHeader& h = record.header;
-      if (offset > h.blob || h.blob - offset < out.size()) return false;
+      if (offset > h.blob || h.blob - offset < out.size() || !archive_.readable(record.data_offset + offset, out.size()))
+        return false;
       archive_.read_exactly(record.data_offset + offset, out);
       for (const auto& [at, bytes] : fixed) {
         const std::uint64_t from = std::max(at, offset);

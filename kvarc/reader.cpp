@@ -167,8 +167,11 @@ std::optional<EntryRecord> ArchiveReader::entry_at(std::uint64_t offset, std::st
   if (size_ - path_offset - record.path.size() < kEntryHeaderBytes ||
       size_ - path_offset - record.path.size() - kEntryHeaderBytes < header->stored ||
       !readable(path_offset, record.path.size() + header->stored)) {
-    if (lost_ == 0 && !readable(path_offset, record.path.size() + header->stored))
-      fail("truncated archive in " + record.path);
+    // An archive cut off within the entry: what is there of it may still be read.
+    if (lost_ == 0 && !readable(path_offset, record.path.size() + header->stored)) {
+      record.truncated = true;
+      return record;
+    }
     why = "truncated archive in " + record.path;
     return std::nullopt;
   }

@@ -19,6 +19,7 @@ struct EntryRecord {
   std::uint64_t data_offset = 0;   // where the blob starts; the parity follows it
   std::uint64_t header_parity = 0; // bytes of header parity before data_offset, inside `stored`
   std::uint64_t header_bits_repaired = 0;   // by the header's parity
+  bool truncated = false;          // the archive ends within the entry's data
 };
 
 class ArchiveReader {
@@ -49,6 +50,8 @@ public:
   // The archive's bytes as repaired by its recovery record: exactly buffer.size() bytes at
   // `offset` or Error("archive is truncated").
   void read_exactly(std::uint64_t offset, std::span<std::uint8_t> buffer);
+  // Whether `bytes` bytes at `offset` can be read so.
+  bool readable(std::uint64_t offset, std::uint64_t bytes) const;
 
 private:
   [[noreturn]] void fail(const std::string& why) const;
@@ -56,7 +59,6 @@ private:
   void repair_in_blocks();
   void patch(std::uint64_t offset, std::span<const std::uint8_t> bytes);
   bool at_end(std::string& why);
-  bool readable(std::uint64_t offset, std::uint64_t bytes) const;
   std::optional<EntryRecord> entry_at(std::uint64_t offset, std::string& why);
   std::optional<EntryHeader> repaired_header(std::uint64_t offset, std::string& path, std::uint64_t& bits);
   std::optional<std::uint64_t> next_header(std::uint64_t from);

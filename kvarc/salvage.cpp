@@ -26,7 +26,9 @@ std::vector<std::uint64_t> member_starts(const BlobReader& read, std::uint64_t b
   std::vector<std::uint8_t> window;
   for (std::uint64_t at = 0; at < blob; at += kScanBytes) {
     window.resize(std::size_t(std::min<std::uint64_t>(blob - at, kScanBytes + kMemberStart.size() - 1)));
-    if (!read(at, window)) break;
+    // A blob cut off by truncation: scan what can be read of it.
+    while (window.size() >= kMemberStart.size() && !read(at, window)) window.resize(window.size() / 2);
+    if (window.size() < kMemberStart.size()) break;
     for (std::size_t i = 0; i + kMemberStart.size() <= window.size() && i < kScanBytes; ++i)
       if (std::equal(kMemberStart.begin(), kMemberStart.end(), window.begin() + std::ptrdiff_t(i)))
         starts.push_back(at + i);

@@ -194,3 +194,41 @@ TEST(DamageSweep, ScatteredBitErrorsAndALostSectorAreRepairedTogether) {
 }
 
 } // namespace
+
+namespace {
+
+// Cut off within an entry of several members, an archive yields every entry before the cut and
+// the members of that entry before it, in place, under the entry's name with ".damaged".
+TEST(DamageSweep, ATruncatedArchiveYieldsEveryEntryAndMemberBeforeTheCut) {
+  Scratch s;
+  sfs::create_directories(s / "tree");
+  kvtest::write_bytes(s / "tree" / "a.txt", kvtest::mixed_bytes(5000, 1));
+  kvtest::write_bytes(s / "tree" / "b.bin", kvtest::random_bytes(3u << 20, 2));   // three members
+  const std::string archive = kvtest::utf8(s / "a.kvarc");
+  ASSERT_EQ(kvarc_run({"-c", "-0", "-e", "4", kvtest::utf8(s / "tree"), archive}).status, 0);
+  auto bytes = kvtest::read_bytes(s / "a.kvarc");
+  std::size_t cut = 0;
+  {
+    kvarc::ArchiveReader reader(archive);
+    while (auto r = reader.next())
+      if (r->path == "tree/b.bin") cut = std::size_t(r->data_offset + r->header.blob * 5 / 6);
+  }
+  ASSERT_NE(cut, 0u);
+  bytes.resize(cut);
+  kvtest::write_bytes(s / "cut.kvarc", bytes);
+  const auto r = kvarc_run({"-d", kvtest::utf8(s / "cut.kvarc"), kvtest::utf8(s / "out")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "truncated")) << r.err;
+  EXPECT_TRUE(contains(r.err, "kvarc: tree/b.bin.damaged: what is intact of it, with zeros for the lost bytes "
+                              "2097152 to 3145727\n"))
+      << r.err;
+  EXPECT_TRUE(kvtest::read_bytes(s / "out" / "tree" / "a.txt") == kvtest::read_bytes(s / "tree" / "a.txt"));
+  const auto source = kvtest::read_bytes(s / "tree" / "b.bin");
+  const auto salvaged = kvtest::read_bytes(s / "out" / "tree" / "b.bin.damaged");
+  ASSERT_EQ(salvaged.size(), source.size());
+  EXPECT_TRUE(std::equal(source.begin(), source.begin() + (2 << 20), salvaged.begin()));
+  EXPECT_TRUE(std::all_of(salvaged.begin() + (2 << 20), salvaged.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_FALSE(sfs::exists(s / "out" / "tree" / "b.bin"));
+}
+
+} // namespace
