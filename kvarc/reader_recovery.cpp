@@ -35,7 +35,7 @@ bool ArchiveReader::recover(unsigned threads) {
   const std::uint64_t file_size = size_;
   size_ = layout->covered;
   readable_ = std::min(file_size, size_);
-  const std::uint64_t record_end = layout->covered + layout->record_bytes();
+  const std::uint64_t record_end = layout->record_at() + layout->record_bytes();
   if (file_size > record_end) fail("data after the recovery record");
   const recovery::Checks checks = recovery::check(file_, file_size, *layout, threads);
   std::vector<std::uint8_t> lost = checks.lost;

@@ -67,8 +67,8 @@ void parallel_for(std::size_t count, unsigned threads, F fn) {
   if (failure) std::rethrow_exception(failure);
 }
 
-// Where things are: the record starts right after the covered bytes.
-std::uint64_t table_a(const Layout& l) { return l.covered + kHeaderBytes; }
+// Where things are: the record starts at the first block boundary after the covered bytes.
+std::uint64_t table_a(const Layout& l) { return l.record_at() + kHeaderBytes; }
 std::uint64_t parity_at(const Layout& l) { return table_a(l) + l.table_bytes(); }
 std::uint64_t trailer_at(const Layout& l) { return parity_at(l) + std::uint64_t(l.parity_blocks()) * kBlockBytes; }
 
@@ -165,6 +165,8 @@ std::uint64_t Layout::table_bytes() const {
   return 4 * entries + 4 * ((entries + kChunkEntries - 1) / kChunkEntries);
 }
 
+std::uint64_t Layout::record_at() const { return (covered + kBlockBytes - 1) / kBlockBytes * kBlockBytes; }
+
 std::uint64_t Layout::record_bytes() const {
   return 2 * kHeaderBytes + table_bytes() + std::uint64_t(parity_blocks()) * kBlockBytes;
 }
@@ -247,7 +249,7 @@ void write_record(fs::File& file, std::uint64_t covered, int level, unsigned thr
   });
   const auto header = encode_header(l);
   const std::vector<std::uint8_t> table = table_image(checks);
-  file.write_at(l.covered, header);
+  file.write_at(l.record_at(), header);
   file.write_at(table_a(l), table);
   file.write_at(trailer_at(l), header);
 }
@@ -255,7 +257,7 @@ void write_record(fs::File& file, std::uint64_t covered, int level, unsigned thr
 std::optional<Layout> locate(fs::File& file, std::uint64_t size, bool scan) {
   std::array<std::uint8_t, kHeaderBytes> header{};
   const auto fits = [&](const Layout& l, std::uint64_t found_at) {
-    return (found_at == l.covered || found_at == trailer_at(l)) && l.covered <= size;
+    return (found_at == l.record_at() || found_at == trailer_at(l)) && l.covered <= size;
   };
   if (size >= kHeaderBytes && file.read_at(size - kHeaderBytes, header) == header.size())
     if (const auto l = decode_header(header); l && fits(*l, size - kHeaderBytes) && trailer_at(*l) + kHeaderBytes == size)

@@ -36,6 +36,9 @@ struct Layout {
   std::uint32_t parity_per_stripe = 0;
 
   std::uint32_t parity_blocks() const { return stripes * parity_per_stripe; }
+  // The record begins at a block boundary, so that no sector holds both covered bytes and the
+  // checks that would find them lost; the zero bytes between are covered by nothing.
+  std::uint64_t record_at() const;
   std::uint64_t table_bytes() const;    // the block checks, chunked
   std::uint64_t record_bytes() const;   // header, table, parity blocks, trailer
 };

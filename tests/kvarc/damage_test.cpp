@@ -118,7 +118,10 @@ TEST(DamageSweep, AnyLostSectorOfFourKibIsRebuilt) {
   std::cout << "sector sweep seed " << seed << "\n";
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  std::vector<std::size_t> chosen = {0, 1, 2, sectors - 3, sectors - 2, sectors - 1};
+  // The first sectors (file header, first entries), the one where the covered bytes end and the
+  // recovery record's first and last ones, then a sample.
+  const std::size_t covered = kvtest::covered_bytes(whole);
+  std::vector<std::size_t> chosen = {0, 1, 2, (covered - 1) / 4096, (covered + 4095) / 4096, sectors - 2, sectors - 1};
   for (int i = 0; i < 60; ++i) chosen.push_back(rng() % sectors);
   for (std::size_t k = 0; k < chosen.size(); ++k) {
     const std::size_t sector = chosen[k];
