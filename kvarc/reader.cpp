@@ -89,10 +89,23 @@ std::optional<EntryRecord> ArchiveReader::next() {
     }
     losses_.push_back(path_ + ": damaged entry header" + at + " (" + why + "): " +
                       std::to_string(*resume - damaged) + " bytes lost, reading on at offset " +
-                      std::to_string(*resume));
+                      std::to_string(*resume) + stated_path(damaged, *resume));
     position_ = *resume;
     ++lost_;
   }
+}
+
+// The path a damaged header states, when it lies whole in the bytes lost: it names the entry
+// that is most likely gone, though it may be damaged too.
+std::string ArchiveReader::stated_path(std::uint64_t header, std::uint64_t resume) {
+  EntryHeaderBytes bytes{};
+  if (!readable(header, bytes.size())) return {};
+  read_exactly(header, bytes);
+  const std::uint16_t length = path_length(bytes);
+  if (length == 0 || length > kMaxPathBytes || header + bytes.size() + length > resume) return {};
+  std::string path(length, '\0');
+  read_exactly(header + bytes.size(), {reinterpret_cast<std::uint8_t*>(path.data()), path.size()});
+  return "; its path reads \"" + path + "\"";
 }
 
 std::vector<std::string> ArchiveReader::take_losses() { return std::exchange(losses_, {}); }

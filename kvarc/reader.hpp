@@ -62,6 +62,7 @@ private:
   std::optional<EntryRecord> entry_at(std::uint64_t offset, std::string& why);
   std::optional<EntryHeader> repaired_header(std::uint64_t offset, std::string& path, std::uint64_t& bits);
   std::optional<std::uint64_t> next_header(std::uint64_t from);
+  std::string stated_path(std::uint64_t header, std::uint64_t resume);
 
   std::string path_;
   fs::File file_;
