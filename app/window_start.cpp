@@ -1,5 +1,6 @@
 #include "app/main_window.hpp"
 #include "app/window.hpp"
+#include "app/window_desktop.hpp"
 #include "runtime/common_thread.hpp"
 #include "runtime/options.hpp"
 #include "runtime/theme.hpp"
@@ -74,6 +75,7 @@ bool open_main_window() {
                                  background_pixel(screen));
   if (common_services_wanted()) wf_start_common(g_display, g_window);
   XStoreName(g_display, g_window, "byteowl - morrowkit");
+  join_desktop(g_display, g_window);
   XSelectInput(g_display, g_window, kInputMask);
   g_wm_delete_window = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(g_display, g_window, &g_wm_delete_window, 1);

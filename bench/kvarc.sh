@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The archiver against its peers: kvarc's create, test and extract against the ideal split of
 # single-threaded lzip over every core and against tar with plzip, archive sizes, the cost of
-# parity, peak memory, and a repair table against lziprecover and par2 on the same damage.
+# parity, peak memory (of a clean and of a damaged 1 GiB file too), and a repair table against
+# lziprecover and par2 on the same damage.
 #
 # usage: bench/kvarc.sh [--quick] [--repair-only] [RUNS]
 #   --quick         inputs of a few hundred KiB and one run each: checks that the script works

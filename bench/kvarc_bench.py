@@ -378,6 +378,30 @@ def repair_table(kvarc, source, work, limit, par2_levels):
               "| " + " | ".join(results) + " |")
 
 
+def damaged_memory(kvarc, inputs, work, quick):
+    """Peak memory of kvarc -t on one file of 1 GiB (the large input repeated), clean and with
+    one flipped bit per 4 KiB that parity repairs: repaired pieces must not pile up."""
+    d = os.path.join(work, "memory")
+    os.makedirs(d, exist_ok=True)
+    size = 4 * MIB if quick else 1024 * MIB
+    source = os.path.join(d, "big.bin")
+    with open(inputs[list(inputs)[-1]][0], "rb") as f:
+        data = f.read()
+    with open(source, "wb") as out:
+        for at in range(0, size, len(data)):
+            out.write(data[:size - at])
+    archive, bad = os.path.join(d, "big.kvarc"), os.path.join(d, "bad.kvarc")
+    subprocess.run([kvarc, "-c", "-0", "-e", "4", "-y", source, archive], check=True)
+    damaged_copy(archive, bad, damage_spread(4096), 7)
+    clean = timed(f"{q(kvarc)} -t {q(archive)}", 1)
+    damaged = timed(f"{q(kvarc)} -t {q(bad)} 2>/dev/null || true", 1)
+    print(f"\nPeak memory of kvarc -t on a {label(size)} file (-0 -e 4), clean and with 1 flipped bit per 4 KiB")
+    print("| input | wall s | peak MiB |")
+    print("|---|---|---|")
+    for name, m in (("clean", clean), ("damaged, repaired", damaged)):
+        print(f"| {name} | {m.wall:.2f} | {m.rss / 1024:.0f} |")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("kvarc")
@@ -398,6 +422,7 @@ def main():
             print("quick run: the targets hold for the full sizes, not for these")
         if not opts.repair_only:
             print_speed(speed_table(opts.kvarc, inputs, work, runs, cores), cores, runs)
+            damaged_memory(opts.kvarc, inputs, work, opts.quick)
         # The repair runs take a slice of the first file: par2's search through a badly damaged
         # file costs seconds per MiB.
         repair_source = os.path.join(work, "repair-input.bin")

@@ -9,18 +9,20 @@ namespace kvarc {
 namespace {
 
 constexpr std::string_view kHelp =
-    "usage: kvarc -c [-L] [-e E] [-y] SRC ARCHIVE   create ARCHIVE from a file or directory tree\n"
-    "       kvarc -l ARCHIVE                        list the entries\n"
-    "       kvarc -t ARCHIVE                        test every entry, repairing what parity can\n"
-    "       kvarc -d [-y] ARCHIVE DESTDIR           extract into DESTDIR\n"
+    "usage: kvarc -c [-0..-9] [-e E] [-y] SRC ARCHIVE   create ARCHIVE from a file or directory tree\n"
+    "       kvarc -l ARCHIVE                          list the entries\n"
+    "       kvarc -t ARCHIVE                          test every entry, repairing what parity can\n"
+    "       kvarc -d [-y] ARCHIVE DESTDIR             extract into DESTDIR\n"
     "       kvarc --help | --version\n"
     "options:\n"
     "  -0 .. -9   compression level, as for lzip (default -6)\n"
     "  -e E       parity level 0 to 7: repairs 2E flipped bits in every 512-byte block\n"
     "             (default 4; 0 stores no parity)\n"
     "  -y         overwrite an existing ARCHIVE or existing files in DESTDIR\n"
-    "The last one or two arguments are always the operands, so names may begin with \"-\".\n"
-    "Exit status: 0 success, 1 failure or damage beyond repair, 2 usage error.\n";
+    "The last one or two arguments are always the operands, so names may begin with \"-\";\n"
+    "a name that is exactly one of the options goes after \"--\".\n"
+    "Exit status: 0 success, 1 failure, damage beyond repair or something not archived,\n"
+    "2 usage error.\n";
 
 struct Mode {
   std::string_view flag;
@@ -45,6 +47,13 @@ bool single_digit(const std::string& s, char highest) {
   return s.size() == 1 && s[0] >= '0' && s[0] <= highest;
 }
 
+// True for an argument this mode would read as one of its options.
+bool option_of(const Mode& mode, const std::string& a) {
+  if (mode.takes_level && ((a.size() == 2 && a[0] == '-' && single_digit(a.substr(1), '9')) || a == "-e"))
+    return true;
+  return mode.takes_yes && a == "-y";
+}
+
 int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return usage(err, "no command given");
   if (args.size() == 1 && args[0] == "--help") {
@@ -61,6 +70,11 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (!mode) return usage(err, "unknown command " + args[0]);
   if (args.size() < 1 + mode->operands) return usage(err, "missing operand");
   const std::size_t first_operand = args.size() - mode->operands;
+  // "kvarc -c -y SRC" has lost its archive: "-y" there is the option, not a name, unless the
+  // operands follow "--".
+  if (args[first_operand - 1] != "--")
+    for (std::size_t i = first_operand; i < args.size(); ++i)
+      if (option_of(*mode, args[i])) return usage(err, "missing operand");
   CreateOptions options;
   for (std::size_t i = 1; i < first_operand; ++i) {
     const std::string& a = args[i];
@@ -91,23 +105,6 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 } // namespace
 
 void say(std::ostream& err, std::string_view text) { err << "kvarc: " << printable(text) << '\n'; }
-
-std::string printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out += c;
-      continue;
-    }
-    constexpr char kHex[] = "0123456789abcdef";
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 15];
-  }
-  return out;
-}
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {

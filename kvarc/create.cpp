@@ -14,6 +14,7 @@
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
 #include "kvarc/recovery.hpp"
+#include "kvarc/source.hpp"
 #include "kvarc/temporary.hpp"
 
 namespace kvarc {
@@ -23,23 +24,57 @@ struct Source {
   std::string disk_path;
   std::string stored_path;
   fs::Status status;
+  source::Links links = source::Links::refuse;   // follow: SRC itself, a link the user named
 };
 
-// Collects SRC and, for a directory, everything below it, parents before children. Links and
-// special files are skipped with a message: extraction never has to create a link, so it can
-// never be led through one.
-void walk(const std::string& disk, const std::string& stored, std::vector<Source>& out,
-          std::ostream& err) {
-  const std::optional<fs::Status> st = fs::status(disk);
-  if (!st) throw Error(disk + ": no such file or directory");
-  if (st->kind == fs::Kind::symlink) return say(err, disk + ": symbolic link not archived");
-  if (st->kind == fs::Kind::other) return say(err, disk + ": not a regular file or directory, not archived");
+// What a create could not archive as it found it. Each thing is named as it is found; any of
+// them ends the run with status 1, once everything else is archived.
+struct Findings {
+  std::ostream& err;
+  bool incomplete = false;
+
+  void left_out(const std::string& text) {
+    say(err, text);
+    incomplete = true;
+  }
+};
+
+std::string last_component(const std::string& stored) { return stored.substr(stored.rfind('/') + 1); }
+
+// Collects a source and, for a directory, everything below it, parents before children. Links
+// and special files are left out with a message: extraction never has to create a link, so it
+// can never be led through one.
+void walk(const std::string& disk, const std::string& stored, const fs::Status& st, std::vector<Source>& out,
+          Findings& found) {
+  if (st.kind == fs::Kind::symlink) return found.left_out(disk + ": symbolic link not archived");
+  if (st.kind == fs::Kind::other) return found.left_out(disk + ": not a regular file or directory, not archived");
   if (std::string why = check_entry_path(stored, fs::kWindowsNames); !why.empty())
-    return say(err, disk + ": name not archived (" + why + ")");
-  out.push_back({disk, stored, *st});
-  if (st->kind != fs::Kind::directory) return;
-  for (const std::string& name : fs::list_directory(disk))
-    walk(disk + "/" + name, stored + "/" + name, out, err);
+    return found.left_out(disk + ": name not archived (" + why + ")");
+  // Stored as it is, byte for byte; a system that wants UTF-8 names may refuse it.
+  if (!valid_utf8(last_component(stored))) say(found.err, disk + ": name is not valid UTF-8, stored as it is");
+  out.push_back({disk, stored, st});
+  if (st.kind != fs::Kind::directory) return;
+  std::vector<std::string> names;
+  try {
+    names = fs::list_directory(disk);
+  } catch (const Error& e) {
+    return found.left_out(std::string(e.what()) + ", its contents not archived");
+  }
+  for (const std::string& name : names) {
+    const std::string child = disk + "/" + name;
+    std::optional<fs::Status> child_status;
+    try {
+      child_status = fs::status(child);
+    } catch (const Error& e) {
+      found.left_out(std::string(e.what()) + ", not archived");
+      continue;
+    }
+    if (!child_status) {
+      found.left_out(child + ": removed while being archived");
+      continue;
+    }
+    walk(child, stored + "/" + name, *child_status, out, found);
+  }
 }
 
 // A header and its path are about 150 bytes, and their parity is paid once per entry: level 2
@@ -62,29 +97,56 @@ struct PendingEntry {
 
 class ArchiveWriter {
 public:
-  ArchiveWriter(fs::File& out, OrderedPool& pool) : out_(out), pool_(pool) {
+  ArchiveWriter(fs::File& out, OrderedPool& pool, std::vector<source::Identity> excluded, Findings& found)
+      : out_(out), pool_(pool), excluded_(std::move(excluded)), found_(found) {
     append(encode_file_header());
   }
 
   void add(const Source& source, int level, int parity_level, std::uint32_t member_bytes) {
-    auto entry = std::make_shared<PendingEntry>();
-    entry->path = source.stored_path;
+    if (source.status.kind == fs::Kind::directory) {
+      auto entry = entry_for(source, source.status, level, parity_level);
+      entry->header.type = EntryType::directory;
+      pool_.then([this, entry] { start(*entry); });
+      pool_.then([this, entry] { finish(entry); });
+      return;
+    }
+    // The entry is made from the open file, never from the walk's look at its name: the size
+    // fstat gives is the size stored.
+    std::optional<source::Input> in;
+    source::Snapshot before;
+    try {
+      in.emplace(source::Input::open(source.disk_path, source.links));
+      before = in->snapshot();
+    } catch (const Error& e) {
+      return found_.left_out(std::string(e.what()) + ", not archived");
+    }
+    if (std::find(excluded_.begin(), excluded_.end(), before.identity) != excluded_.end())
+      return say(found_.err, source.disk_path + ": is the archive being written, not archived");
+    auto entry = entry_for(source, before.status, level, parity_level);
     EntryHeader& h = entry->header;
-    h.type = source.status.kind == fs::Kind::directory ? EntryType::directory : EntryType::file;
-    h.level = std::uint8_t(level);
-    h.mode = source.status.mode;
-    h.mtime_seconds = source.status.mtime_seconds;
-    h.mtime_nanoseconds = source.status.mtime_nanoseconds;
-    const bool file = h.type == EntryType::file;
-    h.parity_level = file && source.status.size ? std::uint8_t(parity_level) : 0;
-    h.original = file ? source.status.size : 0;
+    h.parity_level = before.status.size ? std::uint8_t(parity_level) : 0;
+    h.original = before.status.size;
     h.member_bytes = h.original ? member_bytes : 0;
-    h.resilient = parity_level != 0;
-    h.header_parity_level = std::uint8_t(std::min(parity_level, kMaxHeaderParityLevel));
     pool_.then([this, entry] { start(*entry); });
-    if (file) compress_file(source, entry);
+    std::uint64_t read = 0;
+    const std::string failure = compress_file(*in, entry, read);
+    if (read != h.original) {
+      // A file that shrank is stored as read. The header is written by finish(), later, on this
+      // thread like every commit.
+      h.original = read;
+      if (read == 0) {
+        h.member_bytes = 0;
+        h.parity_level = 0;
+      }
+    }
+    const fs::Status after = in->snapshot().status;
+    if (!failure.empty())
+      found_.left_out(failure + ", only the first " + std::to_string(read) + " bytes stored");
+    else if (read < before.status.size || after.size != before.status.size ||
+             after.mtime_seconds != before.status.mtime_seconds ||
+             after.mtime_nanoseconds != before.status.mtime_nanoseconds)
+      found_.left_out(source.disk_path + ": file changed while being read, stored as read");
     pool_.then([this, entry] { finish(entry); });
-    ++entries_;
   }
 
   // Parity level 0 writes the layout of 1.0.0, without a recovery record.
@@ -109,24 +171,47 @@ private:
     entry.data_offset = position_;
   }
 
-  // Reads the file in member-sized chunks on this thread; the workers compress them. The
-  // entry holds exactly the size the walk saw, so a file that shrinks meanwhile is an error.
-  void compress_file(const Source& source, const std::shared_ptr<PendingEntry>& entry) {
-    fs::File in = fs::File::open_read(source.disk_path);
+  std::shared_ptr<PendingEntry> entry_for(const Source& source, const fs::Status& st, int level, int parity_level) {
+    auto entry = std::make_shared<PendingEntry>();
+    entry->path = source.stored_path;
+    EntryHeader& h = entry->header;
+    h.level = std::uint8_t(level);
+    h.resilient = parity_level != 0;
+    h.header_parity_level = std::uint8_t(std::min(parity_level, kMaxHeaderParityLevel));
+    h.mode = st.mode;
+    h.mtime_seconds = st.mtime_seconds;
+    h.mtime_nanoseconds = st.mtime_nanoseconds;
+    ++entries_;
+    return entry;
+  }
+
+  // Reads the file in member-sized chunks on this thread, up to the size the entry holds; the
+  // workers compress them. `done` counts the bytes read, fewer when the file shrank. Returns
+  // why reading failed, or nothing; what was read before stays submitted. Only the read's own
+  // failure is caught: one of the archive's, rethrown by submit(), ends the create.
+  std::string compress_file(source::Input& in, const std::shared_ptr<PendingEntry>& entry, std::uint64_t& done) {
     const int level = entry->header.level;
-    for (std::uint64_t done = 0; done < entry->header.original;) {
+    while (done < entry->header.original) {
       const std::uint64_t want = std::min<std::uint64_t>(entry->header.member_bytes,
                                                          entry->header.original - done);
       std::vector<std::uint8_t> chunk(want);
-      if (in.read(chunk) != want) throw Error(source.disk_path + ": file changed while being archived");
-      done += want;
+      try {
+        chunk.resize(in.read(chunk));
+      } catch (const Error& e) {
+        return e.what();
+      }
+      if (chunk.empty()) return {};
+      const std::uint64_t got = chunk.size();
+      done += got;
       pool_.submit([this, entry, level, chunk = std::move(chunk)]() -> OrderedPool::Commit {
         auto member = std::make_shared<std::vector<std::uint8_t>>(compress_member(level, chunk));
         const std::uint32_t crc = crc32(chunk);
         const std::uint64_t length = chunk.size();
         return [this, entry, member, crc, length] { add_member(entry, *member, crc, length); };
-      }, want);
+      }, got);
+      if (got < want) return {};
     }
+    return {};
   }
 
   void add_member(const std::shared_ptr<PendingEntry>& entry, std::span<const std::uint8_t> member,
@@ -186,6 +271,8 @@ private:
 
   fs::File& out_;
   OrderedPool& pool_;
+  std::vector<source::Identity> excluded_;   // the archive itself, old and new
+  Findings& found_;
   std::uint64_t position_ = 0;
   std::uint64_t entries_ = 0;
 };
@@ -193,34 +280,55 @@ private:
 } // namespace
 
 int create_archive(const CreateOptions& options, std::ostream& err) {
+  std::vector<source::Identity> excluded;
   if (std::optional<fs::Status> existing = fs::status(options.archive)) {
-    if (!options.overwrite) {
-      say(err, options.archive + ": exists (use -y to overwrite)");
-      return kFailure;
-    }
+    // Only a regular file is replaced: renaming over a device, a pipe or a link would put an
+    // archive where the user had something else.
     if (existing->kind == fs::Kind::directory) {
       say(err, options.archive + ": is a directory");
       return kFailure;
     }
+    if (existing->kind != fs::Kind::file) {
+      say(err, options.archive + ": exists and is not a regular file");
+      return kFailure;
+    }
+    if (!options.overwrite) {
+      say(err, options.archive + ": exists (use -y to overwrite)");
+      return kFailure;
+    }
+    if (std::optional<source::Snapshot> old = source::follow(options.archive)) excluded.push_back(old->identity);
   }
-  const std::string name = top_name(fs::absolute_path(options.source), fs::kWindowsNames);
+  const std::optional<fs::Status> named = fs::status(options.source);
+  const std::optional<source::Snapshot> top = source::follow(options.source);
+  if (!named || !top) throw Error(options.source + ": no such file or directory");
+  if (top->status.kind == fs::Kind::other)
+    throw Error(options.source + ": not a regular file or directory, not archived");
+  // A link the user named is stored under its own name, with what it leads to.
+  const std::string name = named->kind == fs::Kind::symlink
+                               ? top_name(options.source, fs::kWindowsNames)
+                               : top_name(fs::absolute_path(options.source), fs::kWindowsNames);
   if (name.empty()) throw Error(options.source + ": cannot archive a root directory");
+  Findings found{err};
   std::vector<Source> sources;
-  walk(options.source, name, sources, err);
+  walk(options.source, name, top->status, sources, found);
+  if (!sources.empty()) sources.front().links = source::Links::follow;
   std::uint64_t total = 0;
   for (const Source& s : sources) total += s.status.kind == fs::Kind::file ? s.status.size : 0;
   const unsigned workers = worker_count();
   const std::uint32_t member_bytes = choose_member_bytes(options.level, total, workers);
 
+  // Made after the walk, so its name is in no list the walk made; its identity is checked all
+  // the same.
   TemporaryFile temporary(options.archive, fs::Access::like_any_new_file);
+  if (std::optional<source::Snapshot> made = source::follow(temporary.path())) excluded.push_back(made->identity);
   {
     OrderedPool pool(workers, bytes_in_flight(workers, member_bytes));
-    ArchiveWriter writer(temporary.file(), pool);
+    ArchiveWriter writer(temporary.file(), pool, std::move(excluded), found);
     for (const Source& s : sources) writer.add(s, options.level, options.parity_level, member_bytes);
     writer.close(options.parity_level, workers);
   }
   temporary.commit();
-  return kOk;
+  return found.incomplete ? kFailure : kOk;
 }
 
 } // namespace kvarc

@@ -6,23 +6,18 @@
 
 #include "kvarc/bch.hpp"
 #include "kvarc/crc32.hpp"
+#include "kvarc/dest.hpp"
 #include "kvarc/error.hpp"
 #include "kvarc/fs.hpp"
 #include "kvarc/kvarc.hpp"
 #include "kvarc/lzip.hpp"
-#include "kvarc/parity_pieces.hpp"
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
 #include "kvarc/reader.hpp"
 #include "kvarc/salvage.hpp"
-#include "kvarc/temporary.hpp"
 
 namespace kvarc {
 namespace {
-
-std::string header_note(const EntryRecord& record) {
-  return record.path + ": repaired " + std::to_string(record.header_bits_repaired) + " bit errors in its header";
-}
 
 std::uint64_t member_count(const EntryHeader& h) {
   return h.original == 0 ? 0 : (h.original - 1) / h.member_bytes + 1;
@@ -30,6 +25,23 @@ std::uint64_t member_count(const EntryHeader& h) {
 
 std::uint64_t member_length(const EntryHeader& h, std::uint64_t index) {
   return std::min<std::uint64_t>(h.member_bytes, h.original - index * h.member_bytes);
+}
+
+// What an archive may claim before it is believed, so that memory stays bounded whatever it
+// says: a member's compressed size (lzip expands random data by under 2 %), and the number of
+// members of one entry (their sizes are held; every kvarc wrote members of at least 1 MiB, so
+// this is an entry of a TiB and more).
+constexpr std::uint64_t kMaxMembers = 1u << 20;
+
+std::string header_note(const EntryRecord& record) {
+  return record.path + ": repaired " + std::to_string(record.header_bits_repaired) + " bit errors in its header";
+}
+
+std::uint64_t largest_member(std::uint64_t original) { return original + original / 16 + (64u << 10); }
+
+bool plausible(const EntryHeader& h) {
+  const std::uint64_t count = member_count(h);
+  return count <= kMaxMembers && h.blob <= count * largest_member(h.member_bytes);
 }
 
 // What checking an entry held in memory found.
@@ -81,33 +93,72 @@ Outcome check_in_memory(const EntryHeader& h, std::vector<std::uint8_t>& stored,
   return o;
 }
 
+// Whole parity groups around a range of a multi-member entry's blob, read with their parity
+// and repaired; the bits of the groups that start inside the range are counted, so that the
+// ranges of all members count each group once.
+struct RepairedRange {
+  std::uint64_t first = 0;                  // blob offset of bytes[0]
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> parity;
+  bch::RepairResult counted;
+
+  static RepairedRange read(ArchiveReader& archive, const EntryRecord& record, std::uint64_t begin, std::uint64_t end) {
+    const EntryHeader& h = record.header;
+    constexpr std::uint64_t kGroup = bch::kGroupBytes;
+    RepairedRange r;
+    r.first = begin / kGroup * kGroup;
+    const std::uint64_t last = std::min(h.blob, (end + kGroup - 1) / kGroup * kGroup);
+    r.bytes.resize(last - r.first);
+    r.parity.resize(bch::parity_size(h.parity_level, last - r.first));
+    archive.read_exactly(record.data_offset + r.first, r.bytes);
+    archive.read_exactly(record.data_offset + h.blob + bch::parity_size(h.parity_level, r.first), r.parity);
+    return r;
+  }
+
+  void repair(int level, std::uint64_t begin) {
+    constexpr std::uint64_t kGroup = bch::kGroupBytes;
+    const std::size_t uncounted = std::size_t(std::min<std::uint64_t>(
+        (begin + kGroup - 1) / kGroup * kGroup - first, bytes.size()));
+    const std::size_t uncounted_parity = bch::parity_size(level, uncounted);
+    bch::repair(level, std::span(bytes).first(uncounted), std::span(parity).first(uncounted_parity));
+    counted = bch::repair(level, std::span(bytes).subspan(uncounted), std::span(parity).subspan(uncounted_parity));
+  }
+};
+
+// A place for an extracted file: its directory, held open, and its last component.
+struct Target {
+  dest::DirectoryPtr parent;
+  std::string name;
+};
+
 // One multi-member entry being decompressed member by member.
 struct StreamedEntry {
   EntryRecord record;
-  std::unique_ptr<TemporaryFile> output;   // extraction only
+  std::unique_ptr<dest::NewFile> output;   // extraction only
   bool skip = false;                        // extraction refused before the first member
   std::uint64_t written = 0;
+  std::uint64_t repaired = 0;
+  std::uint64_t beyond_repair = 0;
   std::uint32_t crc = 0;
   std::string damage;
 };
 
-struct DirectoryTimes {
+struct DirectoryEntry {
   std::string path;
   EntryHeader header;
 };
 
 class EntryReader {
 public:
-  EntryReader(ArchiveReader& archive, OrderedPool& pool, const std::string* destination,
-              bool overwrite, std::ostream& err)
-      : archive_(archive), pool_(pool), destination_(destination), overwrite_(overwrite), err_(err) {}
+  EntryReader(ArchiveReader& archive, OrderedPool& pool, dest::Tree* tree, bool overwrite, std::ostream& err)
+      : archive_(archive), pool_(pool), tree_(tree), overwrite_(overwrite), err_(err),
+        mask_(tree ? dest::mode_mask() : 0) {}
 
   int status() const { return status_; }
 
   // What an entry's header parity repaired, said in its place.
   void header_repaired(const EntryRecord& record) {
-    if (record.header_bits_repaired)
-      pool_.then([this, record] { say(err_, header_note(record)); });
+    if (record.header_bits_repaired) pool_.then([this, record] { say(err_, header_note(record)); });
   }
 
   // Entries the archive's damage cost, said in their place among the others.
@@ -120,12 +171,13 @@ public:
   void entry(const EntryRecord& record) {
     if (std::string why = check_entry_path(record.path, fs::kWindowsNames); !why.empty())
       return pool_.then([this, record, why] { refuse(record.path + ": not extracted (" + why + ")"); });
-    auto target = std::make_shared<std::optional<std::string>>();
-    if (destination_) {
+    auto target = std::make_shared<std::optional<Target>>();
+    if (tree_) {
       pool_.then([this, record, target] { guarded([&] { *target = prepare(record); }); });
     }
     if (record.header.type == EntryType::directory) return;
-    if (record.truncated) return damaged_in_order(record, target, {});
+    if (!plausible(record.header)) return pool_.then([this, record] { damaged(record.path); });
+    if (record.truncated) return pool_.then([this, record, target] { damaged_entry(record, target); });
     if (member_count(record.header) <= 1)
       whole(record, target);
     else
@@ -133,16 +185,18 @@ public:
   }
 
   // Directory modes and times last, deepest first: writing inside a directory changes its
-  // time, and a read-only directory would refuse its own contents.
+  // time, and a read-only directory would refuse its own contents. A directory that was there
+  // before keeps its mode.
   void finish() {
     pool_.drain();
     for (auto it = directories_.rbegin(); it != directories_.rend(); ++it) {
-      try {
-        fs::File::open_directory(it->path).set_mode_and_time(it->header.mode, it->header.mtime_seconds,
-                                                             it->header.mtime_nanoseconds);
-      } catch (const Error& e) {
-        refuse(e.what());
-      }
+      guarded([&] {
+        const dest::DirectoryPtr directory = tree_->reopen(it->path);
+        if (!directory) return refuse(tree_->destination() + "/" + it->path + ": is not a directory any more");
+        const std::optional<std::uint32_t> mode =
+            tree_->made(it->path) ? std::optional(dest::extracted_mode(it->header.mode, mask_)) : std::nullopt;
+        dest::set_directory_mode_and_time(*directory, mode, it->header.mtime_seconds, it->header.mtime_nanoseconds);
+      });
     }
   }
 
@@ -170,156 +224,119 @@ private:
     if (bits) say(err_, path + ": repaired " + std::to_string(bits) + " bit errors");
   }
 
-  // Makes the entry's parent directories inside the destination, refusing to pass through
-  // anything that is not a real directory; the entry's full name, or nothing when it may not be
-  // written.
-  std::optional<std::string> prepare(const EntryRecord& record) {
-    std::string target = *destination_;
-    std::size_t start = 0;
-    for (std::size_t slash; (slash = record.path.find('/', start)) != std::string::npos; start = slash + 1) {
-      target.append(1, '/').append(record.path, start, slash - start);
-      const std::optional<fs::Status> st = fs::status(target);
-      if (!st) {
-        fs::make_directory(target);
-      } else if (st->kind != fs::Kind::directory) {
-        refuse(record.path + ": not extracted (" + target + " is not a directory)");
-        return std::nullopt;
-      }
-    }
-    target.append(1, '/').append(record.path, start);
-    const std::optional<fs::Status> st = fs::status(target);
+  // Makes the entry's directories inside the destination, refusing to pass through anything
+  // that is not a real directory; where its file goes, or nothing when it may not be written.
+  // Only a regular file or a link is ever replaced, and never a file this extraction wrote.
+  std::optional<Target> prepare(const EntryRecord& record) {
+    std::string blocked;
+    const std::string full = tree_->destination() + "/" + record.path;
     if (record.header.type == EntryType::directory) {
-      if (!st) {
-        fs::make_directory(target);
-      } else if (st->kind != fs::Kind::directory) {
-        refuse(target + ": exists and is not a directory");
+      if (!tree_->directory(record.path, blocked)) {
+        refuse(blocked == full ? full + ": exists and is not a directory"
+                               : record.path + ": not extracted (" + blocked + " is not a directory)");
         return std::nullopt;
       }
-      directories_.push_back({target, record.header});
+      directories_.push_back({record.path, record.header});
       return std::nullopt;
     }
-    if (st && st->kind == fs::Kind::directory) {
-      refuse(target + ": exists and is a directory");
+    dest::DirectoryPtr parent = tree_->parent_of(record.path, blocked);
+    if (!parent) {
+      refuse(record.path + ": not extracted (" + blocked + " is not a directory)");
       return std::nullopt;
     }
-    if (st && !overwrite_) {
-      refuse(target + ": exists (use -y to overwrite)");
+    std::string name = record.path.substr(record.path.rfind('/') + 1);
+    const dest::Found found = dest::find(*parent, name);
+    if (found.kind == dest::Kind::missing) return Target{std::move(parent), std::move(name)};
+    const std::string why = [&]() -> std::string {
+      if (const auto it = written_.find(found.id); it != written_.end())
+        return record.path + ": not extracted (collides with " + it->second + ")";
+      if (found.kind == dest::Kind::directory) return full + ": exists and is a directory";
+      if (found.kind == dest::Kind::other) return full + ": exists and is not a regular file";
+      if (!overwrite_) return full + ": exists (use -y to overwrite)";
+      return {};
+    }();
+    if (!why.empty()) {
+      refuse(why);
       return std::nullopt;
     }
-    return target;
+    return Target{std::move(parent), std::move(name)};
   }
 
-  void write_file(const EntryHeader& h, const std::string& target, std::span<const std::uint8_t> content) {
-    TemporaryFile out(target, fs::Access::owner_only);
-    out.file().write_at(0, content);
-    out.file().set_mode_and_time(h.mode, h.mtime_seconds, h.mtime_nanoseconds);
-    out.file().close();
-    out.commit();
+  // Gives a complete file its mode and time and puts it under its name.
+  void commit(dest::NewFile& file, const EntryRecord& record) {
+    const EntryHeader& h = record.header;
+    file.set_mode_and_time(dest::extracted_mode(h.mode, mask_), h.mtime_seconds, h.mtime_nanoseconds);
+    const dest::FileId id = file.id();
+    file.commit();
+    written_[id] = record.path;
   }
 
-  using Target = std::shared_ptr<std::optional<std::string>>;
+  using TargetPtr = std::shared_ptr<std::optional<Target>>;
 
-  void whole(const EntryRecord& record, const Target& target) {
+  void whole(const EntryRecord& record, const TargetPtr& target) {
     auto stored = std::make_shared<std::vector<std::uint8_t>>(record.header.stored - record.header_parity);
     archive_.read_exactly(record.data_offset, *stored);
-    pool_.submit([this, record, target, stored]() -> OrderedPool::Commit {
-      auto outcome = std::make_shared<Outcome>(check_in_memory(record.header, *stored, destination_ != nullptr));
+    const bool keep = tree_ != nullptr;
+    pool_.submit([this, record, target, stored, keep]() -> OrderedPool::Commit {
+      auto outcome = std::make_shared<Outcome>(check_in_memory(record.header, *stored, keep));
       stored->clear();
       stored->shrink_to_fit();
       return [this, record, target, outcome] {
         repaired(record.path, outcome->repaired);
         if (!outcome->damage.empty()) return damaged(record.path);
-        if (*target) guarded([&] { write_file(record.header, **target, outcome->content); });
+        if (!*target) return;
+        guarded([&] {
+          dest::NewFile out((*target)->parent, (*target)->name);
+          out.write_at(0, outcome->content);
+          commit(out, record);
+        });
       };
-    }, record.header.stored + (destination_ ? record.header.original : 0));
+    }, record.header.stored + (keep ? record.header.original : 0));
   }
 
-  // What checking a multi-member entry's parity found, tallied in archive order.
-  struct RepairTally {
-    std::uint64_t bits = 0;
-    std::uint64_t beyond = 0;
-    std::map<std::uint64_t, std::vector<std::uint8_t>> fixed;   // repaired pieces by offset
-    bool changed() const { return bits || beyond; }
-  };
-
-  // Submits the repair of a multi-member entry piece by piece; the pieces that changed are kept
-  // in the tally to be read instead of the archive's bytes.
-  std::shared_ptr<RepairTally> repair_pieces(const EntryRecord& record) {
-    const EntryHeader& h = record.header;
-    auto tally = std::make_shared<RepairTally>();
-    for (std::uint64_t at = 0; at < h.blob; at += kParityPieceBytes) {
-      const std::size_t length = std::size_t(std::min<std::uint64_t>(kParityPieceBytes, h.blob - at));
-      auto piece = std::make_shared<std::vector<std::uint8_t>>(length);
-      auto parity = std::make_shared<std::vector<std::uint8_t>>(bch::parity_size(h.parity_level, length));
-      archive_.read_exactly(record.data_offset + at, *piece);
-      archive_.read_exactly(record.data_offset + h.blob + bch::parity_size(h.parity_level, at), *parity);
-      const int level = h.parity_level;
-      pool_.submit([=]() -> OrderedPool::Commit {
-        const bch::RepairResult r = bch::repair(level, *piece, *parity);
-        return [=] {
-          tally->bits += r.bits_repaired;
-          tally->beyond += r.blocks_beyond_repair;
-          if (r.bits_repaired) tally->fixed[at] = std::move(*piece);
-        };
-      }, length + parity->size());
-    }
-    return tally;
-  }
-
-  // Parity is checked while the members are decompressed from the archive's bytes as they are:
-  // the check almost always finds nothing, and then those bytes were right. When it repairs
-  // something, that first pass leaves no trace and the members are decompressed again from the
-  // repaired pieces.
-  void streamed(const EntryRecord& record, const Target& target) {
-    if (!record.header.parity_level) {
-      if (!decompress_members(record, target, {}, nullptr)) damaged_in_order(record, target, {});
-      return;
-    }
-    const std::shared_ptr<RepairTally> tally = repair_pieces(record);
-    const bool sized = decompress_members(record, target, {}, tally);
-    pool_.drain();
-    repaired(record.path, tally->bits);
-    if (tally->beyond) return damaged_in_order(record, target, tally->fixed);
-    if (!tally->changed() && sized) return;
-    if (!decompress_members(record, target, tally->fixed, nullptr)) damaged_in_order(record, target, tally->fixed);
-  }
-
-  // damaged_entry in the entry's place among the commits, after its destination is prepared.
-  void damaged_in_order(const EntryRecord& record, const Target& target,
-                        std::map<std::uint64_t, std::vector<std::uint8_t>> fixed) {
-    auto pieces = std::make_shared<std::map<std::uint64_t, std::vector<std::uint8_t>>>(std::move(fixed));
-    pool_.then([this, record, target, pieces] { damaged_entry(record, target, *pieces); });
-  }
-
-  // The blob as the archive has it, with repaired pieces read over it.
-  BlobReader blob_reader(const EntryRecord& record, const std::map<std::uint64_t, std::vector<std::uint8_t>>& fixed) {
-    return [this, &record, &fixed](std::uint64_t offset, std::span<std::uint8_t> out) {
+  // A reader of the blob that repairs the groups it reads from: for the members' trailers when
+  // damage hides them.
+  BlobReader repairing_reader(const EntryRecord& record) {
+    return [this, record](std::uint64_t offset, std::span<std::uint8_t> out) {
       const EntryHeader& h = record.header;
-      if (offset > h.blob || h.blob - offset < out.size() || !archive_.readable(record.data_offset + offset, out.size()))
-        return false;
-      archive_.read_exactly(record.data_offset + offset, out);
-      for (const auto& [at, bytes] : fixed) {
-        const std::uint64_t from = std::max(at, offset);
-        const std::uint64_t to = std::min(at + bytes.size(), offset + out.size());
-        for (std::uint64_t i = from; i < to; ++i) out[i - offset] = bytes[i - at];
-      }
+      if (offset > h.blob || h.blob - offset < out.size()) return false;
+      RepairedRange range = RepairedRange::read(archive_, record, offset, offset + out.size());
+      range.repair(h.parity_level, range.first);
+      std::copy_n(range.bytes.begin() + std::ptrdiff_t(offset - range.first), out.size(), out.begin());
       return true;
     };
   }
 
   // Names an entry damaged beyond repair and, when extracting, writes what is intact of it
   // under its name with ".damaged" appended, never under its own.
-  void damaged_entry(const EntryRecord& record, const Target& target,
-                     const std::map<std::uint64_t, std::vector<std::uint8_t>>& fixed) {
+  void damaged_entry(const EntryRecord& record, const TargetPtr& target) {
     damaged(record.path);
-    if (!destination_ || !*target) return;
-    const std::string name = **target + ".damaged";
+    if (!*target) return;
+    const EntryHeader& h = record.header;
+    const std::string name = (*target)->name + ".damaged";
+    const std::string full = tree_->destination() + "/" + record.path + ".damaged";
+    const dest::Found found = dest::find(*(*target)->parent, name);
+    if (found.kind == dest::Kind::directory || found.kind == dest::Kind::other)
+      return refuse(full + ": exists and is not a regular file");
+    if (found.kind != dest::Kind::missing && (!overwrite_ || written_.contains(found.id)))
+      return refuse(full + (overwrite_ ? ": not written (collides with another entry)" : ": exists (use -y to overwrite)"));
+    const BlobReader repairing = repairing_reader(record);
+    // Repaired where the parity can be read; a cut-off archive has lost its parity, not the
+    // members before the cut.
+    const BlobReader read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+      if (!archive_.readable(record.data_offset + offset, out.size())) return false;
+      if (h.parity_level) {
+        try {
+          return repairing(offset, out);
+        } catch (const Error&) {
+        }
+      }
+      return raw_read(record, offset, out);
+    };
     guarded([&] {
-      if (fs::status(name) && !overwrite_) return refuse(name + ": exists (use -y to overwrite)");
-      TemporaryFile out(name, fs::Access::owner_only);
-      const EntryHeader& h = record.header;
-      const Salvaged s = salvage_members(h, blob_reader(record, fixed), [&](std::uint64_t at, std::span<const std::uint8_t> bytes) {
-        out.file().write_at(at, bytes);
+      dest::NewFile out((*target)->parent, name);
+      const Salvaged s = salvage_members(h, read, [&](std::uint64_t at, std::span<const std::uint8_t> bytes) {
+        out.write_at(at, bytes);
       });
       if (s.intact_members == 0) return say(err_, record.path + ": no part of it is intact");
       // The lost ranges are left unwritten: they read as zeros, and cost no disk where the file
@@ -329,53 +346,77 @@ private:
         ranges += (ranges.empty() ? "" : ", ") + std::to_string(from) + " to " + std::to_string(to - 1);
       if (!s.lost.empty() && s.lost.back().second == h.original) {
         const std::uint8_t zero = 0;
-        out.file().write_at(h.original - 1, std::span(&zero, 1));
+        out.write_at(h.original - 1, std::span(&zero, 1));
       }
-      out.file().set_mode_and_time(h.mode, h.mtime_seconds, h.mtime_nanoseconds);
-      out.file().close();
-      out.commit();
-      say(err_, record.path + ".damaged: what is intact of it, with zeros for the lost bytes " + ranges);
+      EntryRecord named = record;
+      named.path += ".damaged";
+      commit(out, named);
+      say(err_, named.path + ": what is intact of it, with zeros for the lost bytes " + ranges);
     });
   }
 
-  // Submits the decompression of every member, reading `fixed` over the archive's bytes. With
-  // `speculative`, whatever the parity check in it changed voids the pass: it then writes and
-  // says nothing. False when the members' sizes cannot be found.
-  bool decompress_members(const EntryRecord& record, const Target& target,
-                          const std::map<std::uint64_t, std::vector<std::uint8_t>>& fixed,
-                          const std::shared_ptr<RepairTally>& speculative) {
+  bool raw_read(const EntryRecord& record, std::uint64_t offset, std::span<std::uint8_t> out) {
+    if (offset > record.header.blob || record.header.blob - offset < out.size()) return false;
+    archive_.read_exactly(record.data_offset + offset, out);
+    return true;
+  }
+
+  // Each member is read with the parity groups around it, repaired, decompressed and dropped
+  // on a worker, and written in order: however large the entry or its damage, no more than the
+  // pool's bytes in flight are held.
+  void streamed(const EntryRecord& record, const TargetPtr& target) {
     const EntryHeader& h = record.header;
-    const BlobReader read = blob_reader(record, fixed);
-    const std::optional<std::vector<std::uint64_t>> sizes = member_sizes(read, h.blob, member_count(h));
-    if (!sizes) return false;
-    const auto void_pass = [speculative] { return speculative && speculative->changed(); };
+    const BlobReader raw = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+      if (offset > h.blob || h.blob - offset < out.size()) return false;
+      archive_.read_exactly(record.data_offset + offset, out);
+      return true;
+    };
+    std::optional<std::vector<std::uint64_t>> sizes = member_sizes(raw, h.blob, member_count(h));
+    if (!sizes && h.parity_level) sizes = member_sizes(repairing_reader(record), h.blob, member_count(h));
+    bool sized = sizes.has_value();
+    for (std::size_t i = 0; sized && i < sizes->size(); ++i) sized = (*sizes)[i] <= largest_member(member_length(h, i));
+    if (!sized) return pool_.then([this, record, target] { damaged_entry(record, target); });
+
     auto entry = std::make_shared<StreamedEntry>();
     entry->record = record;
-    pool_.then([this, entry, target, void_pass] {
-      if (void_pass()) return;
-      if (*target) guarded([&] { entry->output = std::make_unique<TemporaryFile>(**target, fs::Access::owner_only); });
-      entry->skip = destination_ && !entry->output;
+    pool_.then([this, entry, target] {
+      if (*target) guarded([&] { entry->output = std::make_unique<dest::NewFile>((*target)->parent, (*target)->name); });
+      entry->skip = tree_ && !entry->output;
     });
     std::uint64_t offset = 0;
     for (std::size_t i = 0; i < sizes->size(); ++i) {
-      auto member = std::make_shared<std::vector<std::uint8_t>>((*sizes)[i]);
-      read(offset, *member);
-      offset += member->size();
+      const std::uint64_t begin = offset;
+      const std::uint64_t size = (*sizes)[i];
+      offset += size;
+      auto range = std::make_shared<RepairedRange>();
+      if (h.parity_level) {
+        *range = RepairedRange::read(archive_, record, begin, begin + size);
+      } else {
+        range->first = begin;
+        range->bytes.resize(size);
+        archive_.read_exactly(record.data_offset + begin, range->bytes);
+      }
       const std::uint64_t expected = member_length(h, i);
-      pool_.submit([this, entry, member, expected, void_pass]() -> OrderedPool::Commit {
+      const std::uint64_t held = range->bytes.size() + range->parity.size();
+      const int level = h.parity_level;
+      pool_.submit([this, entry, range, level, begin, size, expected]() -> OrderedPool::Commit {
+        if (level) range->repair(level, begin);
         auto why = std::make_shared<std::string>();
         auto content = std::make_shared<std::vector<std::uint8_t>>();
-        const std::optional<std::uint32_t> crc =
-            decompress_member(*member, expected, destination_ ? content.get() : nullptr, *why);
-        member->clear();
-        member->shrink_to_fit();
-        return [this, entry, content, why, crc, expected, void_pass] {
-          if (void_pass() || entry->skip || !entry->damage.empty()) return;
+        const std::optional<std::uint32_t> crc = decompress_member(
+            std::span(range->bytes).subspan(std::size_t(begin - range->first), std::size_t(size)), expected,
+            tree_ ? content.get() : nullptr, *why);
+        const bch::RepairResult counted = range->counted;
+        *range = {};
+        return [this, entry, content, why, crc, expected, counted] {
+          entry->repaired += counted.bits_repaired;
+          entry->beyond_repair += counted.blocks_beyond_repair;
+          if (entry->skip || !entry->damage.empty()) return;
           if (!crc) {
             entry->damage = *why;
             return;
           }
-          if (entry->output && !guarded([&] { entry->output->file().write_at(entry->written, *content); })) {
+          if (entry->output && !guarded([&] { entry->output->write_at(entry->written, *content); })) {
             entry->output.reset();
             entry->skip = true;
             return;
@@ -383,35 +424,32 @@ private:
           entry->crc = crc32_combine(entry->crc, *crc, expected);
           entry->written += expected;
         };
-      }, member->size() + (destination_ ? expected : 0));
+      }, held + (tree_ ? expected : 0));
     }
-    auto repaired_pieces = std::make_shared<std::map<std::uint64_t, std::vector<std::uint8_t>>>(fixed);
-    pool_.then([this, entry, void_pass, target, repaired_pieces] {
-      if (void_pass() || entry->skip) return;
+    pool_.then([this, entry, target] {
       const EntryHeader& eh = entry->record.header;
+      repaired(entry->record.path, entry->repaired);
+      if (entry->skip) return;
+      if (entry->beyond_repair) entry->damage = "parity";
       if (entry->damage.empty() && entry->crc != eh.content_crc) entry->damage = "content check";
       if (!entry->damage.empty()) {
         entry->output.reset();
-        return damaged_entry(entry->record, target, *repaired_pieces);
+        return damaged_entry(entry->record, target);
       }
-      if (!entry->output) return;
-      guarded([&] {
-        entry->output->file().set_mode_and_time(eh.mode, eh.mtime_seconds, eh.mtime_nanoseconds);
-        entry->output->file().close();
-        entry->output->commit();
-      });
+      if (entry->output) guarded([&] { commit(*entry->output, entry->record); });
       entry->output.reset();
     });
-    return true;
   }
 
   ArchiveReader& archive_;
   OrderedPool& pool_;
-  const std::string* destination_;
+  dest::Tree* tree_;
   bool overwrite_;
   std::ostream& err_;
+  std::uint32_t mask_;
   int status_ = kOk;
-  std::vector<DirectoryTimes> directories_;
+  std::vector<DirectoryEntry> directories_;
+  std::map<dest::FileId, std::string> written_;   // files this extraction wrote, by entry path
 };
 
 std::string mode_text(const EntryHeader& h) {
@@ -458,6 +496,7 @@ int list_archive(const std::string& archive, std::ostream& out, std::ostream& er
         status = kFailure;
       }
     };
+    std::uint64_t special = 0;
     while (std::optional<EntryRecord> e = reader.next()) {
       losses();
       if (e->header_bits_repaired) say(err, header_note(*e));
@@ -467,7 +506,11 @@ int list_archive(const std::string& archive, std::ostream& out, std::ostream& er
                     static_cast<unsigned long long>(h.original), static_cast<unsigned long long>(h.stored),
                     date_text(h.mtime_seconds).c_str(), unsigned(h.level), unsigned(h.parity_level));
       out << line << printable(e->path) << '\n';
+      if (h.mode & 07000) ++special;
     }
+    if (special)
+      say(err, "set-user-id, set-group-id and sticky bits are not listed and never restored (stored for " +
+                   std::to_string(special) + (special == 1 ? " entry)" : " entries)"));
     losses();
     if (!reader.end_record_note().empty()) say(err, reader.end_record_note());
     return status;
@@ -483,10 +526,11 @@ int read_archive(const std::string& archive, const std::string* destination, boo
   try {
     ArchiveReader reader(archive);
     for (const std::string& note : reader.recovery_notes()) say(err, note);
-    if (destination && !fs::status(*destination)) fs::make_directory(*destination);
+    std::optional<dest::Tree> tree;
+    if (destination) tree.emplace(*destination);
     const unsigned workers = worker_count();
     OrderedPool pool(workers, bytes_in_flight(workers, 32u << 20));
-    EntryReader entries(reader, pool, destination, overwrite, err);
+    EntryReader entries(reader, pool, tree ? &*tree : nullptr, overwrite, err);
     try {
       while (std::optional<EntryRecord> e = reader.next()) {
         for (const std::string& text : reader.take_losses()) entries.lost(text);

@@ -68,6 +68,8 @@ public:
   void set_mode_and_time(std::uint32_t mode, std::int64_t seconds, std::uint32_t nanoseconds);
   // Flushes and closes, reporting what a close would lose.
   void close();
+  // The name failures are reported under (a temporary file's are its final name's).
+  void name_in_messages(std::string name) { path_ = std::move(name); }
 
 private:
   File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}

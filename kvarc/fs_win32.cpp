@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "kvarc/error.hpp"
+#include "kvarc/fs_win32.hpp"
 
 namespace kvarc::fs {
 
@@ -15,33 +16,6 @@ namespace {
 // 100-nanosecond intervals from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t kEpochTicks = 116444736000000000LL;
 constexpr std::int64_t kTicksPerSecond = 10000000;
-
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring out(std::size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(std::size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-[[noreturn]] void fail(const std::string& path, DWORD code = GetLastError()) {
-  wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string reason = text ? narrow(text) : "error " + std::to_string(code);
-  if (text) LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
-    reason.pop_back();
-  throw Error(path + ": " + reason);
-}
 
 HANDLE handle_of(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
@@ -72,6 +46,47 @@ std::uint32_t mode_of(DWORD attributes) {
 
 } // namespace
 
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring out(std::size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(std::size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+[[noreturn]] void fail(const std::string& path, DWORD code) {
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason = text ? narrow(text) : "error " + std::to_string(code);
+  if (text) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
+    reason.pop_back();
+  throw Error(path + ": " + reason);
+}
+
+void set_mode_and_time(HANDLE handle, const std::string& path, std::optional<std::uint32_t> mode,
+                       std::int64_t seconds, std::uint32_t nanoseconds) {
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) fail(path, GetLastError());
+  info.LastWriteTime = to_ticks(seconds, nanoseconds);
+  const bool directory = info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  if (mode && !directory) {
+    info.FileAttributes &= ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
+    if (!(*mode & 0200)) info.FileAttributes |= FILE_ATTRIBUTE_READONLY;
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  }
+  if (!SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) fail(path, GetLastError());
+}
+
 std::optional<Status> status(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
@@ -97,7 +112,7 @@ std::optional<Status> status(const std::string& path) {
 std::vector<std::string> list_directory(const std::string& path) {
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW(wide(path + "/*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) fail(path);
+  if (search == INVALID_HANDLE_VALUE) fail(path, GetLastError());
   std::vector<std::string> names;
   do {
     const std::wstring name = found.cFileName;
@@ -115,16 +130,16 @@ std::string absolute_path(const std::string& path) {
   const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
   std::wstring out(n, L'\0');
   const DWORD got = GetFullPathNameW(w.c_str(), n, out.data(), nullptr);
-  if (n == 0 || got == 0 || got >= n) fail(path);
+  if (n == 0 || got == 0 || got >= n) fail(path, GetLastError());
   out.resize(got);
-  if (GetFileAttributesW(out.c_str()) == INVALID_FILE_ATTRIBUTES) fail(path);
+  if (GetFileAttributesW(out.c_str()) == INVALID_FILE_ATTRIBUTES) fail(path, GetLastError());
   return narrow(out);
 }
 
 File File::open_read(const std::string& path) {
   HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) fail(path);
+  if (h == INVALID_HANDLE_VALUE) fail(path, GetLastError());
   return File(reinterpret_cast<std::intptr_t>(h), path);
 }
 
@@ -135,7 +150,7 @@ std::optional<File> File::create_new(const std::string& path, Access) {
   HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) return std::nullopt;
-  if (h == INVALID_HANDLE_VALUE) fail(path);
+  if (h == INVALID_HANDLE_VALUE) fail(path, GetLastError());
   return File(reinterpret_cast<std::intptr_t>(h), path);
 }
 
@@ -143,10 +158,10 @@ File File::open_directory(const std::string& path) {
   HANDLE h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) fail(path);
+  if (h == INVALID_HANDLE_VALUE) fail(path, GetLastError());
   File dir(reinterpret_cast<std::intptr_t>(h), path);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) fail(path);
+  if (!GetFileInformationByHandle(h, &info)) fail(path, GetLastError());
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     throw Error(path + ": not a directory");
@@ -162,7 +177,7 @@ std::size_t File::read(std::span<std::uint8_t> buffer) {
   while (done < buffer.size()) {
     const DWORD want = DWORD(std::min<std::size_t>(buffer.size() - done, 1u << 30));
     DWORD got = 0;
-    if (!ReadFile(handle_of(handle_), buffer.data() + done, want, &got, nullptr)) fail(path_);
+    if (!ReadFile(handle_of(handle_), buffer.data() + done, want, &got, nullptr)) fail(path_, GetLastError());
     if (got == 0) break;
     done += got;
   }
@@ -179,7 +194,7 @@ std::size_t File::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) 
     DWORD got = 0;
     if (!ReadFile(handle_of(handle_), buffer.data() + done, want, &got, &at)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
-      fail(path_);
+      fail(path_, GetLastError());
     }
     if (got == 0) break;
     done += got;
@@ -195,34 +210,25 @@ void File::write_at(std::uint64_t offset, std::span<const std::uint8_t> data) {
     at.OffsetHigh = DWORD((offset + done) >> 32);
     const DWORD want = DWORD(std::min<std::size_t>(data.size() - done, 1u << 30));
     DWORD put = 0;
-    if (!WriteFile(handle_of(handle_), data.data() + done, want, &put, &at)) fail(path_);
+    if (!WriteFile(handle_of(handle_), data.data() + done, want, &put, &at)) fail(path_, GetLastError());
     done += put;
   }
 }
 
 std::uint64_t File::size() {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handle_of(handle_), &size)) fail(path_);
+  if (!GetFileSizeEx(handle_of(handle_), &size)) fail(path_, GetLastError());
   return std::uint64_t(size.QuadPart);
 }
 
 void File::set_mode_and_time(std::uint32_t mode, std::int64_t seconds, std::uint32_t nanoseconds) {
-  FILE_BASIC_INFO info{};
-  if (!GetFileInformationByHandleEx(handle_of(handle_), FileBasicInfo, &info, sizeof info)) fail(path_);
-  info.LastWriteTime = to_ticks(seconds, nanoseconds);
-  const bool directory = info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-  if (!directory) {
-    info.FileAttributes &= ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
-    if (!(mode & 0200)) info.FileAttributes |= FILE_ATTRIBUTE_READONLY;
-    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  }
-  if (!SetFileInformationByHandle(handle_of(handle_), FileBasicInfo, &info, sizeof info)) fail(path_);
+  fs::set_mode_and_time(handle_of(handle_), path_, mode, seconds, nanoseconds);
 }
 
 void File::close() {
   HANDLE h = handle_of(handle_);
   handle_ = -1;
-  if (!CloseHandle(h)) fail(path_);
+  if (!CloseHandle(h)) fail(path_, GetLastError());
 }
 
 bool make_directory(const std::string& path) {
@@ -238,7 +244,7 @@ void rename_replace(const std::string& from, const std::string& to) {
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
     SetFileAttributesW(target.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-  if (!MoveFileExW(wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) fail(to);
+  if (!MoveFileExW(wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) fail(to, GetLastError());
 }
 
 void remove_file(const std::string& path) {

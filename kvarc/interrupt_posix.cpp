@@ -20,7 +20,9 @@ extern "C" void on_interrupt(int signal_number) {
   std::raise(signal_number);
 }
 
-void install_once() {
+} // namespace
+
+void handle_interruptions() {
   static const bool installed = [] {
     for (int s : kSignals) {
       struct sigaction old{};
@@ -37,10 +39,8 @@ void install_once() {
   (void)installed;
 }
 
-} // namespace
-
 void remove_on_interrupt(const std::string& path) {
-  install_once();
+  handle_interruptions();
   g_armed = 0;
   if (path.size() >= sizeof g_path) return;
   std::memcpy(g_path, path.c_str(), path.size() + 1);

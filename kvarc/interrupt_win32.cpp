@@ -1,6 +1,5 @@
 #include "kvarc/interrupt.hpp"
 
-#include <atomic>
 #include <mutex>
 
 #include <windows.h>
@@ -13,12 +12,17 @@ namespace {
 std::mutex g_mutex;
 std::wstring g_path;
 
+// Ctrl-C, Ctrl-Break, a closed console, logoff and shutdown all end the run here. The default
+// handler would end the process with status 0, as if it had succeeded; so the process ends
+// here, at once, with the status Windows gives an interrupted program. Terminating rather than
+// exiting: the other threads may hold the runtime's locks that an orderly exit would wait for.
 BOOL WINAPI on_interrupt(DWORD) {
   {
     std::lock_guard lock(g_mutex);
     if (!g_path.empty()) DeleteFileW(g_path.c_str());
   }
-  return FALSE;   // then the default handler ends the process
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
 }
 
 std::wstring wide(const std::string& text) {
@@ -30,9 +34,13 @@ std::wstring wide(const std::string& text) {
 
 } // namespace
 
-void remove_on_interrupt(const std::string& path) {
+void handle_interruptions() {
   static const bool installed = SetConsoleCtrlHandler(on_interrupt, TRUE);
   (void)installed;
+}
+
+void remove_on_interrupt(const std::string& path) {
+  handle_interruptions();
   std::lock_guard lock(g_mutex);
   g_path = wide(path);
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kvarc/text.hpp"
+
 namespace kvarc {
 
 // Exit statuses.
@@ -15,10 +17,6 @@ constexpr int kUsage = 2;
 
 // Prints "kvarc: TEXT" and a newline, through printable().
 void say(std::ostream& err, std::string_view text);
-
-// Text with control characters shown as \xNN, so a name read from an archive cannot move the
-// cursor or rewrite a terminal's screen.
-std::string printable(std::string_view text);
 
 struct CreateOptions {
   int level = 6;

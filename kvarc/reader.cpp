@@ -8,6 +8,7 @@
 #include "kvarc/error.hpp"
 #include "kvarc/pool.hpp"
 #include "kvarc/recovery.hpp"
+#include "kvarc/source.hpp"
 
 namespace kvarc {
 namespace {
@@ -28,6 +29,13 @@ unsigned differing_bits(std::span<const std::uint8_t> a, std::span<const std::ui
   return bits;
 }
 
+// Opening a pipe or a device to read it would wait for a writer, or read forever.
+const std::string& regular_file(const std::string& path) {
+  const std::optional<source::Snapshot> found = source::follow(path);
+  if (found && found->status.kind != fs::Kind::file) throw Error(path + ": not a regular file");
+  return path;
+}
+
 } // namespace
 
 void read_exactly(fs::File& file, std::uint64_t offset, std::span<std::uint8_t> buffer) {
@@ -35,7 +43,7 @@ void read_exactly(fs::File& file, std::uint64_t offset, std::span<std::uint8_t> 
 }
 
 ArchiveReader::ArchiveReader(const std::string& path)
-    : path_(path), file_(fs::File::open_read(path)), size_(file_.size()), readable_(size_) {
+    : path_(path), file_(fs::File::open_read(regular_file(path))), size_(file_.size()), readable_(size_) {
   FileHeaderBytes header{};
   if (size_ < header.size()) fail("not a kvarc archive");
   const bool recovery_record = recover(worker_count());

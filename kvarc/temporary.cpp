@@ -15,9 +15,15 @@ TemporaryFile::TemporaryFile(std::string final_path, fs::Access access)
   constexpr unsigned kAttempts = 100;
   for (unsigned attempt = 0; attempt < kAttempts && !file_; ++attempt) {
     path_ = temporary_name(final_path_, attempt);
-    file_ = fs::File::create_new(path_, access);
+    try {
+      file_ = fs::File::create_new(path_, access);
+    } catch (const Error& e) {
+      const std::string text = e.what();
+      throw Error(text.starts_with(path_) ? final_path_ + text.substr(path_.size()) : text);
+    }
   }
   if (!file_) throw Error(final_path_ + ": no free temporary name beside it");
+  file_->name_in_messages(final_path_);
   remove_on_interrupt(path_);
 }
 

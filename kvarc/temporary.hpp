@@ -16,7 +16,9 @@ public:
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
+  // Its failures name the final file: the temporary name is none of the user's business.
   fs::File& file() { return *file_; }
+  const std::string& path() const { return path_; }
   // Closes the file if still open and renames it over the final name.
   void commit();
 

@@ -1,6 +1,7 @@
 #include "kvarcwrap/convert.hpp"
 
 #include "kvarcwrap/fs.hpp"
+#include "kvarcwrap/interrupt.hpp"
 #include "kvarcwrap/locate.hpp"
 #include "kvarcwrap/paths.hpp"
 #include "kvarcwrap/run.hpp"
@@ -50,7 +51,10 @@ struct ConversionDir {
   explicit ConversionDir(std::string dir) : path(std::move(dir)) {}
   ConversionDir(const ConversionDir&) = delete;
   ConversionDir& operator=(const ConversionDir&) = delete;
-  ~ConversionDir() { rm_rf(path); }
+  ~ConversionDir() {
+    cleanup_begins();
+    rm_rf(path);
+  }
 };
 
 // A name that the output may take inside the conversion directory: "mv" would otherwise move
@@ -94,11 +98,20 @@ int to_kvarc(const std::string& tool, const std::string& in, const std::string& 
   // Gone before the rename, in case the output is named like it.
   std::remove(alias.c_str());
   if (unpacked != 0) return unpacked;
+  if (interrupted()) return 2;
 
+  // Named by their place in the input: the archiver would name them by their place in the
+  // conversion directory.
+  const std::vector<LeftOut> left_out = remove_unarchivable(stage);
+  for (const LeftOut& entry : left_out)
+    std::fprintf(stderr, "kvarc-wrap: %s: %s %s not converted\n", in.c_str(), entry.kind,
+                 printable(entry.name).c_str());
   const std::string out_base = base_name(out);
   const std::string target = dir + "/" + out_base.substr(0, out_base.size() - 6);
   move_tree(stage, target);
-  return run_argv({program_path(tool), "-c", "-6", "-e", "4", "-y", target, out});
+  if (interrupted()) return 2;
+  const int packed = run_argv({program_path(tool), "-c", "-6", "-e", "4", "-y", target, out});
+  return packed == 0 && !left_out.empty() ? 1 : packed;
 }
 
 std::vector<std::string> pack_command(Format format, const std::string& stage,
@@ -123,7 +136,7 @@ int from_kvarc(const std::string& tool, const std::string& in, const std::string
         out.c_str());
     return 2;
   }
-  if (run_argv({program_path(tool), "-d", "-y", in, stage}) != 0) return 2;
+  if (run_argv({program_path(tool), "-d", "-y", in, stage}) != 0 || interrupted()) return 2;
 
   std::string single_file;
   if (format == Format::gz) {
@@ -138,12 +151,26 @@ int from_kvarc(const std::string& tool, const std::string& in, const std::string
   const std::string packed = dir + "/output" + std::string(suffix_of(format));
   const int rc = run_argv(pack_command(format, stage, packed, single_file));
   if (rc != 0) return rc;
+  if (interrupted()) return 2;
   std::string reason;
   if (!move_into_place(packed, out, reason)) {
     std::fprintf(stderr, "kvarc-wrap: cannot write %s: %s\n", out.c_str(), reason.c_str());
     return 2;
   }
   return 0;
+}
+
+int convert_in_temp_dir(const std::string& tool, const std::string& in, const std::string& out,
+                        bool in_is_kvarc) {
+  std::string dir = kTempTemplate;
+  if (!make_temp_dir(dir)) {
+    print_system_error(stderr, "mkdtemp", errno);
+    return 2;
+  }
+  const ConversionDir conversion{dir};
+  const std::string stage = dir + "/stage";
+  make_dir(stage);
+  return in_is_kvarc ? from_kvarc(tool, in, out, dir, stage) : to_kvarc(tool, in, out, dir, stage);
 }
 
 }  // namespace
@@ -171,17 +198,11 @@ int cmd_convert(const std::string& in, const std::string& out) {
     print_kvarc_not_found();
     return 2;
   }
-  std::string dir = kTempTemplate;
-  if (!make_temp_dir(dir)) {
-    print_system_error(stderr, "mkdtemp", errno);
-    return 2;
-  }
   int rc = 0;
   {
-    const ConversionDir conversion{dir};
-    const std::string stage = dir + "/stage";
-    make_dir(stage);
-    rc = in_is_kvarc ? from_kvarc(tool, in, out, dir, stage) : to_kvarc(tool, in, out, dir, stage);
+    // An interruption ends the process here, once the conversion directory is gone.
+    const InterruptHold hold;
+    rc = convert_in_temp_dir(tool, in, out, in_is_kvarc);
   }
   if (rc == 0) std::printf("converted %s -> %s\n", in.c_str(), out.c_str());
   return rc;

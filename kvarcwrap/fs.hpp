@@ -59,8 +59,33 @@ void move_tree(const std::string& from, const std::string& to);
 // Removes a directory tree and everything in it.
 void remove_tree(const std::string& dir);
 
-// Puts the finished file `from` at `to`, replacing a file there, across file systems too.
+// Puts the finished file `from` at `to`, replacing a file there, across file systems too. `to`
+// is either the old file or the complete new one, whatever happens on the way (a full disk, an
+// interruption): a copy goes to a new name beside it first.
 bool move_into_place(const std::string& from, const std::string& to, std::string& reason);
+
+// Copies `from` to a new file beside `to` and renames it onto `to` once it is complete. On any
+// failure the new file is removed and `to` is left as it was.
+bool copy_into_place(const std::string& from, const std::string& to, std::string& reason);
+
+// Renames a file onto `to`, replacing a file there, on one file system.
+bool replace_file(const std::string& from, const std::string& to);
+
+// Creates `path`, which must not exist yet, for writing in binary; null with errno set when not.
+std::FILE* create_new_file(const std::string& path);
+
+// Writes what the stream holds through to the disk; false with errno set when that fails.
+bool sync_file(std::FILE* file);
+
+// An entry below a directory that the archiver leaves out: a symbolic link or a special file.
+struct LeftOut {
+  std::string name;  // relative to the directory, with "/" between the parts
+  const char* kind;  // "symbolic link" or "special file"
+};
+
+// Removes every such entry below `dir` and names it, in the order of the names; links are
+// removed, not followed.
+std::vector<LeftOut> remove_unarchivable(const std::string& dir);
 
 // The regular files anywhere below `dir`; symbolic links are not followed or counted.
 std::vector<std::string> regular_files_below(const std::string& dir);

@@ -2,6 +2,7 @@
 
 #include "kvarcwrap/run.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,22 @@ bool alias_file(const std::string& from, const std::string& alias) {
   std::error_code ec;
   const std::filesystem::path target = std::filesystem::absolute(from, ec);
   return !ec && ::symlink(target.c_str(), alias.c_str()) == 0;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::FILE* create_new_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+bool sync_file(std::FILE* file) {
+  return std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
 }
 
 void move_tree(const std::string& from, const std::string& to) { run_argv({"mv", from, to}); }

@@ -1,6 +1,8 @@
 #include "kvarcwrap/fs.hpp"
 
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -17,6 +19,23 @@ namespace stdfs = std::filesystem;
 namespace {
 
 constexpr std::string_view kProgramSuffixes[] = {"", ".exe"};
+
+struct ErrnoOf {
+  DWORD error;
+  int errnum;
+};
+
+constexpr ErrnoOf kErrnos[] = {
+    {ERROR_FILE_NOT_FOUND, ENOENT}, {ERROR_PATH_NOT_FOUND, ENOENT}, {ERROR_NOT_SAME_DEVICE, EXDEV},
+    {ERROR_DISK_FULL, ENOSPC},      {ERROR_HANDLE_DISK_FULL, ENOSPC},
+};
+
+// The C library's error number for a system error, EACCES for the rest.
+int errno_of(DWORD error) {
+  for (const ErrnoOf& e : kErrnos)
+    if (e.error == error) return e.errnum;
+  return EACCES;
+}
 
 bool stat_of(const std::string& path, struct _stati64& st) {
   return ::_stati64(path.c_str(), &st) == 0;
@@ -79,6 +98,26 @@ bool make_temp_dir(std::string& path) {
 bool alias_file(const std::string& from, const std::string& alias) {
   std::error_code ec;
   return stdfs::copy_file(from, alias, ec) && !ec;
+}
+
+// Without MOVEFILE_COPY_ALLOWED: a copy onto the output is what the caller must avoid.
+bool replace_file(const std::string& from, const std::string& to) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  errno = errno_of(GetLastError());
+  return false;
+}
+
+std::FILE* create_new_file(const std::string& path) {
+  const int fd =
+      ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::_fdopen(fd, "wb");
+  if (file == nullptr) ::_close(fd);
+  return file;
+}
+
+bool sync_file(std::FILE* file) {
+  return std::fflush(file) == 0 && ::_commit(::_fileno(file)) == 0;
 }
 
 // Windows has no mv or rm to hand the work to.

@@ -27,16 +27,19 @@ std::string find_kvarc() {
   std::string found;
   const char* env = std::getenv("KVARC_BIN");
   if (env != nullptr && *env != '\0' && is_executable(env)) return env;
-  if (find_program("./kvarc-bin", found) || find_program("./kvarc", found)) return found;
+  // Beside byteowl, where every build and install puts the archiver, and never in the current
+  // directory: an extracted archive may have left a program there.
+  std::string own_dir = executable_dir();
+  if (!own_dir.empty()) {
+    if (own_dir.back() != '/' && own_dir.back() != '\\') own_dir += '/';
+    // The system's own program ending, if it has one: only that makes a file a program there.
+    const std::string ending(program_suffixes().back());
+    for (const char* name : {"kvarc-bin", "kvarc"})
+      if (std::string path = own_dir + name + ending; is_executable(path)) return path;
+  }
   for (const std::string& dir : path_entries())
     if (find_program(dir + "/kvarc", found)) return found;
-  // Every build and install puts the archiver beside byteowl, so this one needs no setting.
-  std::string own_dir = executable_dir();
-  if (own_dir.empty()) return {};
-  if (own_dir.back() != '/' && own_dir.back() != '\\') own_dir += '/';
-  // The name the build gives the archiver: the system's own program ending, if it has one.
-  std::string shipped = own_dir + "kvarc" + std::string(program_suffixes().back());
-  return is_executable(shipped) ? shipped : std::string{};
+  return {};
 }
 
 void print_kvarc_not_found() {

@@ -5,9 +5,9 @@
 namespace kvarcwrap {
 
 // The archiver's path, first match: KVARC_BIN (set, non-empty, executable; used unchanged),
-// "./kvarc-bin", "./kvarc", "ENTRY/kvarc" for each non-empty entry of PATH, then "kvarc"
-// ("kvarc.exe" on Windows) in the directory of the running executable, where the build trees
-// and an install put it. Empty when there is none.
+// then "kvarc-bin" and "kvarc" ("kvarc-bin.exe" and "kvarc.exe" on Windows) in the directory of
+// the running executable, then "ENTRY/kvarc" for each non-empty entry of PATH. The current
+// directory is never searched. Empty when there is none.
 std::string find_kvarc();
 
 // The directory of the running executable as a UTF-8 path without a trailing separator (a

@@ -2,6 +2,7 @@
 
 #include "kvarcwrap/container.hpp"
 #include "kvarcwrap/fs.hpp"
+#include "kvarcwrap/paths.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -28,10 +29,12 @@ struct FileCloser {
   }
 };
 
-// The path column is padded to 40 bytes; the path goes out byte for byte, NULs included.
+// The path column is padded to 40 bytes. A stored name is the archive's, not the user's: its
+// control characters are shown escaped so that it cannot drive the terminal.
 void print_entry(std::FILE* out, const Entry& e) {
-  std::fwrite(e.path.data(), 1, e.path.size(), out);
-  for (std::size_t n = e.path.size(); n < 40; ++n) std::fputc(' ', out);
+  const std::string path = printable(e.path);
+  std::fwrite(path.data(), 1, path.size(), out);
+  for (std::size_t n = path.size(); n < 40; ++n) std::fputc(' ', out);
   char ratio[32] = "-";
   if (e.header.original != 0)
     std::snprintf(ratio, sizeof ratio, "%.1f%%",

@@ -1,5 +1,7 @@
 #include "kvarcwrap/run.hpp"
 
+#include "kvarcwrap/interrupt_posix.hpp"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -26,13 +28,16 @@ int run_argv(const std::vector<std::string>& argv_list) {
     std::fprintf(stderr, "kvarc-wrap: cannot run %s: %s\n", argv[0], std::strerror(spawn_error));
     return 127;
   }
+  note_running_child(pid);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
+      note_running_child(0);
       std::fprintf(stderr, "kvarc-wrap: cannot wait for %s: %s\n", argv[0], std::strerror(errno));
       return 127;
     }
   }
+  note_running_child(0);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }

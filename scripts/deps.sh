@@ -17,7 +17,7 @@ packages=(
   bsdextrautils xxd python3
   clang libclang-rt-14-dev tar gzip zip unzip
   liblz-dev xz-utils
-  dpkg-dev lintian file man-db
+  dpkg-dev debhelper devscripts desktop-file-utils lintian file man-db
 )
 if [ "${1:-}" = "--native" ]; then
   packages=("${native[@]}")

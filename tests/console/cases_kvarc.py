@@ -1,5 +1,6 @@
 """Console cases of the --kvarc commands: usage, argument checks, the missing archiver, the
 ratio report over containers written here, and the conversion checks that need no tool."""
+import os
 import struct
 
 from console_case import Case
@@ -37,9 +38,21 @@ def entry(path, level=6, flags=0, original=0, stored=0, blob=0, data=None):
 
 END = b"\0\0"
 
+PLANTED = b"#!/bin/sh\necho planted program ran >&2\n"
+
+
+def plant_programs(workdir):
+    """Programs under every archiver name in the working directory, as an archive may leave them."""
+    for name in ["kvarc", "kvarc-bin", "kvarc.exe", "kvarc-bin.exe"]:
+        path = os.path.join(workdir, name)
+        with open(path, "wb") as f:
+            f.write(PLANTED)
+        os.chmod(path, 0o755)
+
 SINGLE_BCH = file_header() + entry(b"data.bin", 6, 4, 1000, 460, 400) + END
 MIXED = (file_header() + entry(b"docs", 0, 2) + entry(b"docs/readme.txt", 9, 0, 300, 120, 120)
          + entry(b"docs/big.bin", 3, 4, 50, 70, 64) + END)
+CONTROLS = file_header() + entry(b"\x1b[2J\x9b1m\xc2\x9b0m\x07") + END
 PAST_END = file_header() + entry(b"cut.bin", 6, 0, 100, 1000, 1000, data=b"abc")
 
 CASES = [
@@ -74,6 +87,10 @@ CASES = [
     Case(name="kvarc test without an archiver", args=["--kvarc", "test", "a.kvarc"], stderr=NOT_FOUND, rc=2),
     Case(name="kvarc extract without an archiver", args=["--kvarc", "extract", "a.kvarc", "dest"],
          stderr=NOT_FOUND, rc=2),
+    Case(name="kvarc list never runs a program in the working directory", args=["--kvarc", "list", "a.kvarc"],
+         setup=plant_programs, stderr=NOT_FOUND, rc=2),
+    Case(name="kvarc extract never runs a program in the working directory",
+         args=["--kvarc", "extract", "a.kvarc", "."], setup=plant_programs, stderr=NOT_FOUND, rc=2),
     Case(name="kvarc convert without an archiver", args=["--kvarc", "convert", "a.tar", "a.kvarc"],
          files={"a.tar": b""}, stderr=NOT_FOUND, rc=2),
 
@@ -103,6 +120,14 @@ CASES = [
          "ratio (stored/original): 350 -> 190 bytes (54.3% of original, 45.7% saved)\n"
          f"ratio (archive file/original): 350 -> {len(MIXED)} bytes (136.9% of original, -36.9% saved)\n"
          "BCH parity overhead: 6 bytes (3.261% of blob)\n"),
+    Case(name="kvarc ratio escapes control characters in stored names", args=["--kvarc", "ratio", "c.kvarc"],
+         files={"c.kvarc": CONTROLS},
+         stdout=COLUMNS
+         + "\\x1b[2J\\x9b1m\\xc2\\x9b0m\\x07" + " " * 13 + "            0            0            0       -    6 -\n"
+         "1 entries (1 files)\n"
+         f"total original 0, blob 0, stored 0, archive file {len(CONTROLS)} bytes\n"
+         "ratio (stored/original): 0 -> 0 bytes\n"
+         f"ratio (archive file/original): 0 -> {len(CONTROLS)} bytes\n"),
     Case(name="kvarc ratio treats a stray byte as the end", args=["--kvarc", "ratio", "s.kvarc"],
          files={"s.kvarc": file_header() + b"\x07"},
          stdout=COLUMNS + "0 entries (0 files)\n"

@@ -144,6 +144,9 @@ TEST(CommandLine, UsageErrorsEndWithStatusTwo) {
       {"-d", "a"},
       {"-d", "-e", "1", "a", "b"},
       {"--help", "x"},
+      {"-c", "-6", "-e", "4", "-y", "src"},
+      {"-c", "src", "-y"},
+      {"-d", "-y", "a"},
   };
   for (const auto& args : cases) {
     const auto r = kvarc_run(args);
@@ -389,7 +392,7 @@ TEST(Hostile, ArchivesThatReachOutsideOrLieAreRefused) {
       {"member cut short",
        {{"cut", some_text(), false, 0, nullptr, [](std::vector<std::uint8_t>& b) { b.erase(b.end() - std::ptrdiff_t(std::min<std::size_t>(30, b.size())), b.end()); }}},
        {}, "cut: damaged beyond repair"},
-      {"duplicate entry", {{"same", some_text()}, {"same", some_text()}}, {"same"}, "exists (use -y to overwrite)", 0},
+      {"duplicate entry", {{"same", some_text()}, {"same", some_text()}}, {"same"}, "same: not extracted (collides with same)", 0},
   };
   for (const Hostile& c : cases) {
     if (c.windows_only && !kvarc::fs::kWindowsNames) continue;
@@ -451,7 +454,8 @@ TEST(Links, CreateSkipsLinksWithAMessage) {
   std::filesystem::create_directory_symlink(s / "elsewhere", s / "tree" / "dir" / "to-dir");
   const std::string archive = kvtest::utf8(s / "a.kvarc");
   const auto r = kvarc_run({"-c", "-1", "-e", "0", kvtest::utf8(s / "tree"), archive});
-  EXPECT_EQ(r.status, 0);
+  // Everything else is archived, and what was left out fails the run.
+  EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "kvarc: " + kvtest::utf8(s / "tree" / "to-file") + ": symbolic link not archived\n")) << r.err;
   EXPECT_TRUE(contains(r.err, "to-dir: symbolic link not archived\n")) << r.err;
   std::vector<std::string> paths;

@@ -8,6 +8,7 @@
 #include "kvarc/format.hpp"
 #include "kvarc/lzip.hpp"
 #include "kvarc/paths.hpp"
+#include "kvarc/text.hpp"
 #include "tests/kvarc/support.hpp"
 
 namespace {
@@ -170,6 +171,34 @@ TEST(Paths, TheStoredNameIsTheLastComponent) {
       {"C:/u/t/", true, "t"},
   };
   for (const Case& c : cases) EXPECT_EQ(kvarc::top_name(c.absolute, c.windows), c.name) << c.absolute;
+}
+
+// What reaches a terminal: every control, C0, DEL or C1, raw or in UTF-8, and every byte that is
+// not UTF-8 (an 8-bit terminal reads 0x9b as CSI) as \xNN; all other text as it is.
+TEST(Text, EveryControlCharacterIsEscapedAndTextIsKept) {
+  struct Case {
+    std::string text;
+    std::string shown;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"plain name.txt", "plain name.txt", true},
+      {"caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x98\x80", true},
+      {"\x1b[2J\r\n\t\x7f", "\\x1b[2J\\x0d\\x0a\\x09\\x7f", true},
+      {"csi\x9b" "2J", "csi\\x9b2J", false},
+      {"csi\xc2\x9b" "2J", "csi\\xc2\\x9b2J", true},
+      {"\xc2\x80 \xc2\x9f \xc2\xa0", "\\xc2\\x80 \\xc2\\x9f \xc2\xa0", true},
+      {"caf\xe9", "caf\\xe9", false},
+      {"over\xc0\xaflong", "over\\xc0\\xaflong", false},
+      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80", false},
+      {"cut \xe2\x98", "cut \\xe2\\x98", false},
+      {"past \xf4\x90\x80\x80", "past \\xf4\\x90\\x80\\x80", false},
+      {std::string("nul\0byte", 8), "nul\\x00byte", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kvarc::printable(c.text), c.shown) << c.shown;
+    EXPECT_EQ(kvarc::valid_utf8(c.text), c.utf8) << c.shown;
+  }
 }
 
 TEST(Lzip, MembersRoundTripAtEveryLevel) {

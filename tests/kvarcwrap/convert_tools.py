@@ -189,6 +189,79 @@ def from_kvarc_case(label, out_name, single=False):
         check(label + ": no conversion directory left", not w.leftover, repr(w.leftover))
 
 
+def links_case(label, kind):
+    """A tar or zip input with links (and, in a tar, a FIFO) besides TREE: the rest is converted,
+    each left-out entry named by its place in the input, and the status is 1."""
+    with Workdir() as w:
+        name = "in." + kind
+        links = {"pkg/link": "a.txt", "pkg/sub/outside": "/etc"}
+        if kind == "tar":  # unzip drops control characters from names itself
+            links["pkg/l\x1bnk"] = "a.txt"
+        if kind == "tar":
+            with tarfile.open(w.file(name), "w") as t:
+                for rel, data in TREE.items():
+                    info = tarfile.TarInfo(rel)
+                    info.size = len(data)
+                    t.addfile(info, io.BytesIO(data))
+                for rel, target in links.items():
+                    info = tarfile.TarInfo(rel)
+                    info.type, info.linkname = tarfile.SYMTYPE, target
+                    t.addfile(info)
+                info = tarfile.TarInfo("pkg/fifo")
+                info.type = tarfile.FIFOTYPE
+                t.addfile(info)
+        else:
+            with zipfile.ZipFile(w.file(name), "w") as z:
+                for rel, data in TREE.items():
+                    z.writestr(rel, data)
+                for rel, target in links.items():
+                    info = zipfile.ZipInfo(rel)
+                    info.create_system = 3
+                    info.external_attr = 0o120777 << 16
+                    z.writestr(info, target)
+        proc = w.run("convert", name, "out.kvarc")
+        want = [f"kvarc-wrap: {name}: symbolic link pkg/link not converted",
+                f"kvarc-wrap: {name}: symbolic link pkg/sub/outside not converted"]
+        if kind == "tar":
+            want = [f"kvarc-wrap: {name}: special file pkg/fifo not converted",
+                    f"kvarc-wrap: {name}: symbolic link pkg/l\\x1bnk not converted"] + want
+        check(label + ": status 1, no success line", proc.returncode == 1 and proc.stdout == b"",
+              f"{proc.returncode} {proc.stdout!r}")
+        check(label + ": each left-out entry named", proc.stderr.decode().splitlines() == want,
+              repr(proc.stderr))
+        got = w.unpack_kvarc("out.kvarc") if os.path.exists(w.file("out.kvarc")) else {}
+        check(label + ": the rest converted", got == expected_tree("out", kind, name), repr(sorted(got)))
+        check(label + ": no conversion directory left", not w.leftover, repr(w.leftover))
+
+
+def other_file_system_case():
+    """The output on another file system than /tmp: the copy takes the output's name only when
+    complete, and leaves no temporary file beside it."""
+    if os.stat("/dev/shm").st_dev == os.stat("/tmp").st_dev:
+        check("output on another file system: /dev/shm and /tmp differ", False, "same device")
+        return
+    with Workdir() as w:
+        src = w.file("tree")
+        write_tree(src)
+        subprocess.run([FAKE, "-c", "-6", "-e", "4", "-y", os.path.join(src, "pkg"), w.file("in.kvarc")],
+                       check=True)
+        out_dir = tempfile.mkdtemp(prefix="kvarcwrap-shm-", dir="/dev/shm")
+        try:
+            out = os.path.join(out_dir, "out.tar")
+            with open(out, "wb") as f:
+                f.write(b"old output")
+            proc = w.run("convert", "in.kvarc", out)
+            check("output on another file system: converted", proc.returncode == 0, repr(proc.stderr))
+            with tarfile.open(out) as t:
+                got = {os.path.normpath(m.name): t.extractfile(m).read() for m in t if m.isfile()}
+            check("output on another file system: the new tar", got == TREE, repr(sorted(got)))
+            check("output on another file system: nothing beside it", os.listdir(out_dir) == ["out.tar"],
+                  repr(os.listdir(out_dir)))
+            check("output on another file system: no conversion directory left", not w.leftover)
+        finally:
+            shutil.rmtree(out_dir)
+
+
 def failure_case(label, files, args, rc, stderr, rc_env=None, archiver_runs_expected=None):
     with Workdir() as w:
         for name, data in files.items():
@@ -221,6 +294,10 @@ def main():
         from_kvarc_case(f"in.kvarc -> {out}", out)
     from_kvarc_case("in.kvarc -> notes.txt.gz", "notes.txt.gz", single=True)
     from_kvarc_case("in.kvarc -> -n;x.gz", "-n;x.gz", single=True)
+
+    links_case("tar with links and a FIFO", "tar")
+    links_case("zip with links", "zip")
+    other_file_system_case()
 
     failure_case("unsupported input", {"a.rar": b"rar"}, ["a.rar", "out.kvarc"], 2,
                  "kvarc-wrap: unsupported convert input a.rar (.tar/.tar.gz/.tgz/.zip/.gz -> .kvarc)\n",

@@ -217,10 +217,10 @@ TEST_F(Locate, TheSearchGoesOnPastAnUnusableKvarcBinInItsOrder) {
   fs::create_directories(kvarc);  // a directory cannot be the archiver
   EXPECT_EQ(find_kvarc(), "first/" + kvarc);
   fs::remove(kvarc);
+  // Programs in the current directory are never the archiver, however they are named.
   install(kvarc);
-  EXPECT_EQ(find_kvarc(), "./" + kvarc);
   install(kvarc_bin);
-  EXPECT_EQ(find_kvarc(), "./" + kvarc_bin);
+  EXPECT_EQ(find_kvarc(), "first/" + kvarc);
 }
 
 TEST_F(Locate, WithoutAnArchiverTheArchiverCommandsPrintWhereToGetOne) {

@@ -1,6 +1,7 @@
 // A stand-in for the kvarc archiver. It appends its arguments to the file named by
-// FAKE_KVARC_LOG (one line per run, arguments separated by \x1f), exits with FAKE_KVARC_RC when
-// that is set, and otherwise really does what it is asked, storing data uncompressed:
+// FAKE_KVARC_LOG (one line per run, arguments separated by \x1f), then waits FAKE_KVARC_HANG
+// seconds when that is set, exits with FAKE_KVARC_RC when that is set, and otherwise really does
+// what it is asked, storing data uncompressed:
 //   -c -LEVEL -e ECC -y SRC ARCHIVE   pack SRC (file or tree) into a version-5 container
 //   -d -y ARCHIVE DESTDIR             unpack ARCHIVE below DESTDIR
 //   -l ARCHIVE                        print the entry paths
@@ -10,6 +11,7 @@
 #include "tests/kvarcwrap/container_writer.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -47,10 +50,16 @@ std::string read_all(const fs::path& path) {
 
 void add_entries(const fs::path& path, const std::string& name, int level, int ecc,
                  std::string& out) {
+  // Like the archiver: links and special files are named and left out.
+  const fs::file_status st = fs::symlink_status(path);
+  if (!fs::is_directory(st) && !fs::is_regular_file(st)) {
+    std::fprintf(stderr, "fake kvarc: %s: not archived\n", path.string().c_str());
+    return;
+  }
   kvtest::TestEntry e;
   e.path = name;
   e.level = static_cast<std::uint8_t>(level);
-  if (fs::is_directory(path)) {
+  if (fs::is_directory(st)) {
     e.flags = 2;
     out += kvtest::entry_bytes(e);
     std::vector<fs::path> children;
@@ -155,6 +164,8 @@ int unpack(const std::string& archive, const std::string& dest) {
 
 int main(int argc, char** argv) {
   log_arguments(argc, argv);
+  if (const std::string hang = env("FAKE_KVARC_HANG"); !hang.empty())
+    std::this_thread::sleep_for(std::chrono::seconds(std::atoi(hang.c_str())));
   if (const std::string rc = env("FAKE_KVARC_RC"); !rc.empty()) return std::atoi(rc.c_str());
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 7 && args[0] == "-c" && args[2] == "-e" && args[4] == "-y")

@@ -16,7 +16,8 @@ source, work, seconds = sys.argv[1], sys.argv[2], sys.argv[3]
 here = os.path.join(source, "tests", "kvarcwrap")
 os.makedirs(work, exist_ok=True)
 binary = os.path.join(work, "fuzz_container")
-units = ["container.cpp", "fs.cpp", "fs_posix.cpp", "ratio.cpp", "run_posix.cpp"]
+units = ["container.cpp", "fs.cpp", "fs_posix.cpp", "interrupt_posix.cpp", "paths.cpp", "ratio.cpp",
+         "run_posix.cpp"]
 build = ["/usr/bin/clang++", "-std=c++20", "-g", "-O1", "-fsanitize=fuzzer,address,undefined",
          "-fno-sanitize-recover=all", "-I", source, "-o", binary,
          os.path.join(here, "fuzz_container.cpp")] + [os.path.join(source, "kvarcwrap", u) for u in units]

@@ -18,10 +18,10 @@ constexpr const char* kExe = ".exe";
 constexpr const char* kExe = "";
 #endif
 
-// What may stand beside the program under the archiver's name.
-enum class Beside { nothing, program, directory };
+// What may stand beside the program under the archiver's names.
+enum class Beside { nothing, program, both, directory };
 // Where the lookup must end up.
-enum class Found { none, beside, current_dir, path_entry };
+enum class Found { none, beside, beside_bin, path_entry };
 
 struct LocateCase {
   const char* name;
@@ -31,15 +31,18 @@ struct LocateCase {
   Found expected;
 };
 
-// The directory of the executable comes after the four configurable places, so a user's own
-// archiver always wins over the one that ships with byteowl.
+// The archiver that ships beside byteowl wins over PATH; the current directory, where an
+// extracted archive may have left a program, is never searched.
 constexpr LocateCase kCases[] = {
     {"nothing anywhere", Beside::nothing, false, false, Found::none},
     {"only beside the program", Beside::program, false, false, Found::beside},
+    {"kvarc-bin and kvarc beside the program", Beside::both, false, false, Found::beside_bin},
     {"a directory of that name beside the program", Beside::directory, false, false, Found::none},
-    {"beside the program and on PATH", Beside::program, false, true, Found::path_entry},
+    {"beside the program and on PATH", Beside::program, false, true, Found::beside},
     {"beside the program and in the current directory", Beside::program, true, false,
-     Found::current_dir},
+     Found::beside},
+    {"only in the current directory", Beside::nothing, true, false, Found::none},
+    {"in the current directory and on PATH", Beside::nothing, true, true, Found::path_entry},
     {"on PATH only", Beside::nothing, false, true, Found::path_entry},
 };
 
@@ -85,15 +88,21 @@ TEST_F(LocateBesideExecutable, ExecutableDirIsTheDirectoryOfTheRunningProgram) {
   EXPECT_NE(lines[1].back(), '\\');
 }
 
-TEST_F(LocateBesideExecutable, TheShippedArchiverIsTheLastPlaceSearched) {
+TEST_F(LocateBesideExecutable, TheArchiverIsFoundBesideTheProgramAndNeverInTheCurrentDir) {
   const std::string kvarc = std::string("kvarc") + kExe;
+  const std::string kvarc_bin = std::string("kvarc-bin") + kExe;
   for (const LocateCase& c : kCases) {
     SCOPED_TRACE(c.name);
     std::error_code ec;
-    for (const fs::path& d : {program_dir_, path_dir_, work_dir_}) fs::remove_all(d / kvarc, ec);
-    if (c.beside == Beside::program) fs::copy_file(FAKE_KVARC, program_dir_ / kvarc);
+    for (const fs::path& d : {program_dir_, path_dir_, work_dir_})
+      for (const std::string& name : {kvarc, kvarc_bin}) fs::remove_all(d / name, ec);
+    if (c.beside == Beside::program || c.beside == Beside::both)
+      fs::copy_file(FAKE_KVARC, program_dir_ / kvarc);
+    if (c.beside == Beside::both) fs::copy_file(FAKE_KVARC, program_dir_ / kvarc_bin);
     if (c.beside == Beside::directory) fs::create_directories(program_dir_ / kvarc);
-    if (c.in_current_dir) fs::copy_file(FAKE_KVARC, work_dir_ / kvarc);
+    if (c.in_current_dir)
+      for (const std::string& name : {kvarc, kvarc_bin})
+        fs::copy_file(FAKE_KVARC, work_dir_ / name);
     if (c.in_path_entry) fs::copy_file(FAKE_KVARC, path_dir_ / kvarc);
     const kvtest::ScopedEnv path("PATH", path_dir_.string());
 
@@ -102,13 +111,15 @@ TEST_F(LocateBesideExecutable, TheShippedArchiverIsTheLastPlaceSearched) {
     const std::string& found = lines[0];
     switch (c.expected) {
       case Found::none: EXPECT_EQ(found, ""); break;
-      case Found::current_dir: EXPECT_EQ(found, "./" + kvarc); break;
       case Found::path_entry: EXPECT_EQ(found, (path_dir_.string() + "/") + kvarc); break;
       case Found::beside:
+      case Found::beside_bin: {
+        const std::string& name = c.expected == Found::beside ? kvarc : kvarc_bin;
         ASSERT_FALSE(found.empty());
-        EXPECT_EQ(fs::path(found).filename().string(), kvarc);
-        EXPECT_TRUE(fs::equivalent(found, program_dir_ / kvarc)) << found;
+        EXPECT_EQ(fs::path(found).filename().string(), name);
+        EXPECT_TRUE(fs::equivalent(found, program_dir_ / name)) << found;
         break;
+      }
     }
   }
 }

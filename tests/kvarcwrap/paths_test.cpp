@@ -47,5 +47,26 @@ TEST(Paths, ProgramPathKeepsAPathAndAnchorsABareNameInTheCurrentDirectory) {
   EXPECT_EQ(program_path("/usr/bin/kvarc"), "/usr/bin/kvarc");
 }
 
+TEST(Printable, ControlCharactersAreEscapedAndTheRestKeptByteForByte) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain name.txt", "plain name.txt"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"esc\x1b[2Jclear", "esc\\x1b[2Jclear"},
+      {"tab\tnewline\ncr\r", "tab\\x09newline\\x0acr\\x0d"},
+      {"del\x7f", "del\\x7f"},
+      {"csi\x9b" "31m", "csi\\x9b31m"},             // C1 as a lone byte
+      {"csi\xc2\x9b" "31m", "csi\\xc2\\x9b31m"},    // C1 in UTF-8
+      {"\xc2\x80\xc2\x9f", "\\xc2\\x80\\xc2\\x9f"},
+      {"nbsp\xc2\xa0" "caf\xc3\xa9", "nbsp\xc2\xa0" "caf\xc3\xa9"},
+      {"\xe2\x80\x9b quote \xf0\x9f\xa6\x89", "\xe2\x80\x9b quote \xf0\x9f\xa6\x89"},
+      {"latin1 caf\xe9", "latin1 caf\xe9"},
+      // A cut or malformed sequence: its continuation bytes stand alone.
+      {"cut\xe2\x9b", "cut\xe2\\x9b"},
+      {"overlong\xc1\x9b", "overlong\xc1\\x9b"},
+      {"\xc2", "\xc2"},
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(printable(name), shown) << name;
+}
+
 }  // namespace
 }  // namespace kvarcwrap

@@ -87,6 +87,21 @@ TEST(Ratio, ManyEntriesAndLongPathsAreAllListed) {
             std::string::npos);
 }
 
+TEST(Ratio, ControlCharactersInStoredNamesAreShownEscaped) {
+  const std::string hostile = std::string("\x1b]0;t\x07\x9b" "2J\xc2\x9b" "1m\r\0x", 16);
+  const Report r = report_of_bytes(kvtest::container({{hostile, 6, 0, 4, 4, 4, "abcd"}}));
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const std::string shown = "\\x1b]0;t\\x07\\x9b2J\\xc2\\x9b1m\\x0d\\x00x";
+  EXPECT_NE(r.out.find("\n" + shown + std::string(40 - shown.size(), ' ') +
+                       "            4            4            4  100.0%    6 -\n"),
+            std::string::npos)
+      << r.out;
+  for (const char c : r.out) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7f)) << int(byte);
+  }
+}
+
 TEST(Ratio, ErrorsKeepTheLinesAlreadyPrintedAndSkipTheTotals) {
   const std::string good = kvtest::container({{"ok", 6, 0, 1, 1, 1, "a"}}, false);
   struct Case {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The bash completion of byteowl, driven as readline drives it: COMP_WORDS and COMP_CWORD set,
-the completion function called, COMPREPLY read back, in a folder of small fixture files.
+"""The bash completions of byteowl and kvarc, driven as readline drives them: COMP_WORDS and
+COMP_CWORD set, the completion function called, COMPREPLY read back, in a folder of small
+fixture files.
 
-usage: check_completion.py BYTEOWL COMPLETION_FILE
+usage: check_completion.py BYTEOWL BYTEOWL_COMPLETION KVARC KVARC_COMPLETION
 """
 import os
 import re
@@ -51,25 +52,48 @@ CASES = [
     (["--width", "8", "n"], {"notes.txt"}),
 ]
 
+LEVELS = {f"-{n}" for n in range(10)}
+# The same for kvarc: the words after "kvarc" and the candidates.
+KVARC_CASES = [
+    ([""], {"-c", "-l", "-t", "-d", "--help", "--version"}),
+    (["--"], {"--help", "--version"}),
+    (["-c", "-"], LEVELS | {"-e", "-y", "--"}),
+    (["-c", "-9", "-e", ""], {str(n) for n in range(8)}),
+    (["-c", "-e", "4", "-y", "-"], LEVELS | {"-e", "-y", "--"}),
+    (["-c", "s"], {"sample.bin", "shot.png", "sub"}),
+    (["-c", "-6", "-e", "4", "sub", "b"], set()),
+    (["-c", "sub", "n"], {"notes.txt"}),
+    (["-c", "sub", "b.kvarc", ""], set()),
+    (["-c", "--", "-"], set()),
+    (["-l", ""], {"a.kvarc", "two words.kvarc", "sub"}),
+    (["-l", "-"], {"--"}),
+    (["-t", "tw"], {"two words.kvarc"}),
+    (["-d", "-"], {"-y", "--"}),
+    (["-d", "-y", ""], {"a.kvarc", "two words.kvarc", "sub"}),
+    (["-d", "a.kvarc", ""], {"sub"}),
+    (["-d", "-y", "a.kvarc", "s"], {"sub"}),
+]
+
 SCRIPT = r'''
 source "$1"
-shift
+function=$2
+shift 2
 COMP_WORDS=("$@")
 COMP_CWORD=$(($# - 1))
-_byteowl
+"$function"
 printf '%s\n' "${COMPREPLY[@]}"
 '''
 
 
-def complete(completion, byteowl, words, cwd):
+def complete(completion, program, words, cwd, function="_byteowl"):
     proc = subprocess.run(["bash", "--norc", "--noprofile", "-c", SCRIPT, "bash", completion,
-                           byteowl] + words, cwd=cwd, stdout=subprocess.PIPE,
+                           function, program] + words, cwd=cwd, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True, timeout=30)
     return {line for line in proc.stdout.split("\n") if line}, proc.stderr
 
 
 def main():
-    byteowl, completion = (os.path.abspath(p) for p in sys.argv[1:3])
+    byteowl, completion, kvarc, kvarc_completion = (os.path.abspath(p) for p in sys.argv[1:5])
     failures = unpacked.Failures()
     work = tempfile.mkdtemp(prefix="byteowl-completion-")
     try:
@@ -93,9 +117,24 @@ def main():
         commands = set(re.findall(r"--kvarc (\w+)", usage))
         failures.check(commands == KVARC_COMMANDS,
                        f"--kvarc commands in the usage text: {sorted(commands)}")
+
+        for words, want in KVARC_CASES:
+            got, errors = complete(kvarc_completion, kvarc, words, work, "_kvarc")
+            failures.check(got == want and errors == "",
+                           f"kvarc {' '.join(words)!r}: want {sorted(want)}, got {sorted(got)} {errors}")
+        # Every option kvarc's help names completes after the command that takes it, but -L,
+        # which it refuses.
+        kvarc_help = subprocess.run([kvarc, "--help"], stdout=subprocess.PIPE, text=True).stdout
+        named = set(re.findall(r"(?<![\w-])-[a-zA-Z0-9]\b", kvarc_help)) - {"-L"}
+        offered = set()
+        for command in ("-c", "-l", "-t", "-d"):
+            offered |= complete(kvarc_completion, kvarc, [command, "-"], work, "_kvarc")[0]
+        offered |= complete(kvarc_completion, kvarc, [""], work, "_kvarc")[0]
+        failures.check(len(named) >= 8 and named <= offered,
+                       f"kvarc options in --help that do not complete: {sorted(named - offered)}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    return failures.finish("bash completion")
+    return failures.finish("bash completions")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,286 @@
+#include "kvarc/dest.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include <windows.h>
+#include <winternl.h>
+
+#include "kvarc/error.hpp"
+#include "kvarc/fs_win32.hpp"
+#include "kvarc/interrupt.hpp"
+
+namespace kvarc::dest {
+namespace {
+
+constexpr NTSTATUS kNameNotFound = NTSTATUS(0xC0000034L);
+constexpr NTSTATUS kNameCollision = NTSTATUS(0xC0000035L);
+constexpr NTSTATUS kPathNotFound = NTSTATUS(0xC000003AL);
+constexpr NTSTATUS kNotADirectory = NTSTATUS(0xC0000103L);
+constexpr NTSTATUS kIsADirectory = NTSTATUS(0xC00000BAL);
+constexpr ULONG_PTR kFileCreated = 2;   // IO_STATUS_BLOCK.Information after FILE_OPEN_IF
+
+// Directories are held without FILE_SHARE_DELETE: while kvarc works in one, nobody can rename
+// it away or delete it and put a link in its place.
+constexpr ACCESS_MASK kDirectoryAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
+                                         FILE_WRITE_ATTRIBUTES;
+constexpr ULONG kDirectoryShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr ULONG kAnyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// FILE_RENAME_INFORMATION: the new name is relative to RootDirectory.
+struct RenameInformation {
+  BOOLEAN replace_if_exists;
+  HANDLE root_directory;
+  ULONG name_bytes;
+  WCHAR name[1];
+};
+
+HANDLE handle_of(const Directory& d) { return reinterpret_cast<HANDLE>(d.handle()); }
+
+[[noreturn]] void fail_status(const std::string& path, NTSTATUS status) {
+  fs::fail(path, RtlNtStatusToDosError(status));
+}
+
+// Opens `name`, one component, relative to the directory `parent`, never following a reparse
+// point in its place.
+NTSTATUS open_relative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                       ULONG options, HANDLE& out, ULONG_PTR* information = nullptr) {
+  UNICODE_STRING text;
+  text.Buffer = const_cast<PWSTR>(name.c_str());
+  text.Length = text.MaximumLength = USHORT(name.size() * sizeof(wchar_t));
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status =
+      NtCreateFile(&out, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
+                   options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  if (information) *information = io.Information;
+  return status;
+}
+
+std::wstring final_path(HANDLE h) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(n + 1);
+  }
+}
+
+// Whether the object behind `child` really is `name` in `parent`. A link that Windows does not
+// show as a reparse point (Wine shows Unix symbolic links as what they point to) resolves
+// elsewhere, and its final path tells.
+bool is_child(HANDLE child, HANDLE parent, const std::wstring& name) {
+  std::wstring expected = final_path(parent);
+  if (expected.empty()) return false;
+  if (expected.back() != L'\\') expected += L'\\';
+  expected += name;
+  const std::wstring actual = final_path(child);
+  return CompareStringOrdinal(actual.c_str(), int(actual.size()), expected.c_str(), int(expected.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+FileId id_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// An open handle closed by its destructor.
+struct Handle {
+  HANDLE h = nullptr;
+  ~Handle() {
+    if (h) CloseHandle(h);
+  }
+};
+
+} // namespace
+
+Directory::~Directory() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+std::uint32_t mode_mask() { return 0; }
+
+DirectoryPtr open_destination(const std::string& path) {
+  const std::wstring name = fs::wide(path);
+  if (!CreateDirectoryW(name.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    fs::fail(path, GetLastError());
+  HANDLE h = CreateFileW(name.c_str(), kDirectoryAccess | SYNCHRONIZE, kDirectoryShare, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) fs::fail(path, GetLastError());
+  return std::make_shared<const Directory>(reinterpret_cast<std::intptr_t>(h), path);
+}
+
+DirectoryPtr open_subdirectory(const DirectoryPtr& parent, const std::string& name, bool make, bool& made) {
+  const std::string path = parent->path() + "/" + name;
+  const std::wstring wname = fs::wide(name);
+  HANDLE h = nullptr;
+  ULONG_PTR information = 0;
+  const NTSTATUS status = open_relative(handle_of(*parent), wname, kDirectoryAccess, kDirectoryShare,
+                                        make ? FILE_OPEN_IF : FILE_OPEN, FILE_DIRECTORY_FILE, h, &information);
+  made = status == 0 && information == kFileCreated;
+  if (status == kNotADirectory || (!make && (status == kNameNotFound || status == kPathNotFound))) return nullptr;
+  if (status != 0) fail_status(path, status);
+  auto directory = std::make_shared<const Directory>(reinterpret_cast<std::intptr_t>(h), path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) fs::fail(path, GetLastError());
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      !is_child(h, handle_of(*parent), wname))
+    return nullptr;
+  return directory;
+}
+
+DirectoryPtr open_below(const DirectoryPtr&, const std::string&) {
+  // Windows has no way to resolve several components without following reparse points: every
+  // one is opened on its own.
+  return nullptr;
+}
+
+Found find(const Directory& parent, const std::string& name) {
+  const std::wstring wname = fs::wide(name);
+  Handle h;
+  const NTSTATUS status = open_relative(handle_of(parent), wname, FILE_READ_ATTRIBUTES, kAnyShare, FILE_OPEN, 0, h.h);
+  if (status == kNameNotFound || status == kPathNotFound) return {};
+  if (status != 0) fail_status(parent.path() + "/" + name, status);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h.h, &info)) fs::fail(parent.path() + "/" + name, GetLastError());
+  Found found{Kind::file, id_of(info)};
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !is_child(h.h, handle_of(parent), wname))
+    found.kind = Kind::link;
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    found.kind = Kind::directory;
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE || GetFileType(h.h) != FILE_TYPE_DISK)
+    found.kind = Kind::other;
+  return found;
+}
+
+void set_directory_mode_and_time(const Directory& directory, std::optional<std::uint32_t>, std::int64_t seconds,
+                                 std::uint32_t nanoseconds) {
+  // A directory's read-only attribute means something else on Windows: only the time is set.
+  fs::set_mode_and_time(handle_of(directory), directory.path(), std::nullopt, seconds, nanoseconds);
+}
+
+NewFile::NewFile(DirectoryPtr parent, std::string name) : parent_(std::move(parent)), name_(std::move(name)) {
+  constexpr unsigned kAttempts = 100;
+  for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+    temporary_ = name_ + ".kvarc-tmp" + (attempt ? std::to_string(attempt) : std::string());
+    HANDLE h = nullptr;
+    // FILE_SHARE_DELETE lets an interruption remove the file while it is open.
+    const NTSTATUS status = open_relative(handle_of(*parent_), fs::wide(temporary_),
+                                          GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, FILE_CREATE,
+                                          FILE_NON_DIRECTORY_FILE, h);
+    if (status == 0) {
+      handle_ = reinterpret_cast<std::intptr_t>(h);
+      remove_on_interrupt(parent_->path() + "/" + temporary_);
+      return;
+    }
+    if (status != kNameCollision) fail_status(parent_->path() + "/" + temporary_, status);
+  }
+  throw Error(parent_->path() + "/" + name_ + ": no free temporary name beside it");
+}
+
+NewFile::~NewFile() {
+  if (committed_) return;
+  forget_on_interrupt();
+  remove_temporary();
+}
+
+// Windows removes and renames through the handle. Wine does it by the name the file was
+// opened under, so while another process has the directory swapped for a link both fail and
+// would leave the temporary file behind: a few more tries outlast such a swap.
+constexpr int kTries = 50;
+
+void NewFile::remove_temporary() {
+  const std::wstring name = fs::wide(temporary_);
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (attempt) Sleep(1);
+    if (!h && open_relative(handle_of(*parent_), name, DELETE | FILE_WRITE_ATTRIBUTES, kAnyShare, FILE_OPEN,
+                            FILE_NON_DIRECTORY_FILE, h) != 0)
+      return;
+    // A read-only file refuses deletion until its attribute is cleared.
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    CloseHandle(h);
+    h = nullptr;
+    HANDLE left = nullptr;
+    const NTSTATUS status =
+        open_relative(handle_of(*parent_), name, FILE_READ_ATTRIBUTES, kAnyShare, FILE_OPEN, 0, left);
+    if (status == 0) CloseHandle(left);
+    if (status == kNameNotFound) return;
+  }
+}
+
+void NewFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset + done);
+    at.OffsetHigh = DWORD((offset + done) >> 32);
+    const DWORD want = DWORD(std::min<std::size_t>(data.size() - done, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), data.data() + done, want, &put, &at))
+      fs::fail(parent_->path() + "/" + name_, GetLastError());
+    done += put;
+  }
+}
+
+void NewFile::set_mode_and_time(std::uint32_t mode, std::int64_t seconds, std::uint32_t nanoseconds) {
+  fs::set_mode_and_time(reinterpret_cast<HANDLE>(handle_), parent_->path() + "/" + name_, mode, seconds, nanoseconds);
+}
+
+FileId NewFile::id() {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &info))
+    fs::fail(parent_->path() + "/" + name_, GetLastError());
+  return id_of(info);
+}
+
+void NewFile::commit() {
+  const std::string path = parent_->path() + "/" + name_;
+  const std::wstring wname = fs::wide(name_);
+  // Windows refuses to replace a read-only file. The attribute is cleared only on a plain file
+  // of one link that really is this name: never on what a link or a hard link leads to.
+  {
+    Handle existing;
+    if (open_relative(handle_of(*parent_), wname, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kAnyShare, FILE_OPEN,
+                      FILE_NON_DIRECTORY_FILE, existing.h) == 0) {
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (GetFileInformationByHandle(existing.h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
+          !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+          info.nNumberOfLinks == 1 && is_child(existing.h, handle_of(*parent_), wname)) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = (info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY)) | FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(existing.h, FileBasicInfo, &basic, sizeof basic);
+      }
+    }
+  }
+  std::vector<std::uint8_t> buffer(
+      std::max(sizeof(RenameInformation), offsetof(RenameInformation, name) + wname.size() * sizeof(wchar_t)));
+  auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
+  rename->replace_if_exists = TRUE;
+  rename->root_directory = handle_of(*parent_);
+  rename->name_bytes = ULONG(wname.size() * sizeof(wchar_t));
+  std::memcpy(buffer.data() + offsetof(RenameInformation, name), wname.data(), rename->name_bytes);
+  NTSTATUS status = 0;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (attempt) Sleep(1);
+    IO_STATUS_BLOCK io{};
+    status = NtSetInformationFile(reinterpret_cast<HANDLE>(handle_), &io, buffer.data(), ULONG(buffer.size()),
+                                  FileRenameInformation);
+    if (status == 0 || status == kIsADirectory) break;
+  }
+  if (status == kIsADirectory) throw Error(path + ": exists and is a directory");
+  if (status != 0) fail_status(path, status);
+  committed_ = true;
+  forget_on_interrupt();
+  if (!CloseHandle(reinterpret_cast<HANDLE>(handle_))) fs::fail(path, GetLastError());
+}
+
+} // namespace kvarc::dest
