@@ -254,10 +254,9 @@ def par2_tool(source, work, overhead):
     os.makedirs(pd)
     shutil.copy(plz, os.path.join(pd, "in.tar.lz"))
     size = os.path.getsize(plz)
-    block = 4096
     wanted = overhead * size
 
-    def create(count):
+    def create(block, count):
         for n in os.listdir(pd):
             if n.endswith(".par2"):
                 os.remove(os.path.join(pd, n))
@@ -266,16 +265,19 @@ def par2_tool(source, work, overhead):
         names = sorted(n for n in os.listdir(pd) if n.endswith(".par2"))
         return names, sum(os.path.getsize(os.path.join(pd, n)) for n in names)
 
-    # par2's files also carry checksums, repeated in each file: a few tries scale the number of
-    # recovery blocks until the files together cost what kvarc's whole overhead costs.
-    count = max(1, round(wanted / block))
-    best = None
-    for _ in range(4):
-        names, total = create(count)
-        if total <= wanted and (best is None or count > best):
-            best = count
-        count = max(1, int(count * wanted / total))
-    names, total = create(best or 1)
+    # par2's files also carry checksums of every block, repeated in each file: for each block
+    # size a few tries scale the number of recovery blocks until the files together cost what
+    # kvarc's whole overhead costs, and the size that gets the most recovery bytes is kept.
+    best = (0, 4096, 1)
+    for block in (4096, 16384, 65536):
+        count = max(1, round(wanted / block))
+        for _ in range(3):
+            names, total = create(block, count)
+            if total <= wanted and count * block > best[0]:
+                best = (count * block, block, count)
+            count = max(1, int(count * wanted / total))
+    _, block, count = best
+    names, total = create(block, count)
     parts = [("in.tar.lz", size)] + [(n, os.path.getsize(os.path.join(pd, n))) for n in names]
     image = b"".join(open(os.path.join(pd, n), "rb").read() for n, _ in parts)
 
@@ -290,7 +292,7 @@ def par2_tool(source, work, overhead):
             at += length
         run(["par2", "r", "-q", "-q", "rec.par2"], cwd=trial)
         return untar(f"lziprecover -q -d -i -c in.tar.lz", dest, trial)
-    return Tool(f"plzip -6 + par2 ({total / size * 100:.2f} %)", image, restore), total / size
+    return Tool(f"plzip -6 + par2 ({count} blocks of {block // 1024} KiB)", image, restore), total / size
 
 
 def main():
