@@ -53,8 +53,9 @@ void fix_checks(std::vector<std::uint8_t>& b) {
     const std::uint32_t crc = kvarc::crc32(std::span(b).subspan(at + 80, length), kvarc::crc32(std::span(b).subspan(at, 76)));
     put32(b, at + 76, crc);
     if (length == 0) {
-      // The recovery record's header right after the end record and its trailer at the end.
-      at += 80;
+      // The recovery record's header at the first 4 KiB boundary after the end record, and its
+      // trailer at the end.
+      at = (at + 80 + 4095) / 4096 * 4096;
       for (const std::size_t record : {at, b.size() >= 64 ? b.size() - 64 : b.size()})
         if (b.size() >= 64 && record <= b.size() - 64 && b[record] == 'K')
           put32(b, record + 60, kvarc::crc32(std::span(b).subspan(record, 60)));
