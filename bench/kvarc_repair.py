@@ -303,6 +303,8 @@ def main():
     opts = parser.parse_args()
     total = 4 * MIB if opts.quick else 64 * MIB
     limit = 5 if opts.quick else 60
+    # The peers run in their work directories: every path given to them must be absolute.
+    opts.data, opts.kvarc = os.path.abspath(opts.data), os.path.abspath(opts.kvarc)
     os.makedirs(opts.data, exist_ok=True)
     with open("/proc/loadavg") as f:
         print(f"load average before the run: {' '.join(f.read().split()[:3])}")
