@@ -319,7 +319,8 @@ private:
     if (found.kind == dest::Kind::directory || found.kind == dest::Kind::other)
       return refuse(full + ": exists and is not a regular file");
     if (found.kind != dest::Kind::missing && (!overwrite_ || written_.contains(found.id)))
-      return refuse(full + (overwrite_ ? ": not written (collides with another entry)" : ": exists (use -y to overwrite)"));
+      return refuse(full + (overwrite_ ? ": not written (collides with another entry)"
+                                       : ": exists (use -y to overwrite)"));
     const BlobReader repairing = repairing_reader(record);
     // Repaired where the parity can be read; a cut-off archive has lost its parity, not the
     // members before the cut.

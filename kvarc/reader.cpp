@@ -53,8 +53,8 @@ ArchiveReader::ArchiveReader(const std::string& path)
   // file is.
   if (std::string why = check_file_header(header); !why.empty()) {
     const bool kvarc = recovery_record || next_header(kFileHeaderBytes) == kFileHeaderBytes;
-    if (file_header_check_holds(header) || (!kvarc && differing_bits(header, encode_file_header()) > kFileHeaderDamageBits))
-      fail(why);
+    const bool near = differing_bits(header, encode_file_header()) <= kFileHeaderDamageBits;
+    if (file_header_check_holds(header) || (!kvarc && !near)) fail(why);
     recovery_notes_.push_back(path_ + ": damaged archive header (ignored: it has only one valid value)");
   }
   position_ = header.size();
@@ -71,8 +71,8 @@ void ArchiveReader::read_exactly(std::uint64_t offset, std::span<std::uint8_t> b
   for (auto it = rebuilt_.lower_bound(first); it != rebuilt_.end() && it->first < offset + buffer.size(); ++it) {
     const std::uint64_t from = std::max(it->first, offset);
     const std::uint64_t to = std::min(it->first + it->second.size(), offset + buffer.size());
-    std::copy(it->second.begin() + std::ptrdiff_t(from - it->first), it->second.begin() + std::ptrdiff_t(to - it->first),
-              buffer.begin() + std::ptrdiff_t(from - offset));
+    std::copy(it->second.begin() + std::ptrdiff_t(from - it->first),
+              it->second.begin() + std::ptrdiff_t(to - it->first), buffer.begin() + std::ptrdiff_t(from - offset));
   }
 }
 
@@ -147,10 +147,12 @@ bool ArchiveReader::at_end(std::string& why) {
     return false;
   }
   if (!count) fail("damaged end record" + at);
-  if (!counts) fail("end record counts " + std::to_string(*count) + " entries, found " + std::to_string(entries_));
+  if (!counts)
+    fail("end record counts " + std::to_string(*count) + " entries, found " + std::to_string(entries_));
   if (!last) {
     if (!resilient_) fail("data after the end record");
-    end_record_note_ = path_ + ": damaged recovery record after the end record (ignored: the entries before it are complete)";
+    end_record_note_ = path_ + ": damaged recovery record after the end record (ignored: the entries before it are "
+                               "complete)";
   }
   return true;
 }

@@ -163,8 +163,8 @@ std::optional<EntryHeader> ArchiveReader::repaired_header(std::uint64_t offset, 
       if (result.blocks_beyond_repair) continue;
       std::string candidate(image.begin() + kEntryHeaderBytes, image.end());
       std::string why;
-      const auto header = decode_entry_header(std::span<const std::uint8_t, kEntryHeaderBytes>(image.data(), kEntryHeaderBytes),
-                                              candidate, why);
+      const std::span<const std::uint8_t, kEntryHeaderBytes> bytes(image.data(), kEntryHeaderBytes);
+      const auto header = decode_entry_header(bytes, candidate, why);
       if (!header || !header->resilient || header->header_parity_level != level) continue;
       patch(offset, image);
       patch(offset + image.size(), parity);

@@ -176,7 +176,8 @@ Layout plan(std::uint64_t covered, int level) {
   l.level = level;
   l.covered = covered;
   l.data_blocks = std::uint32_t((covered + kBlockBytes - 1) / kBlockBytes);
-  const std::uint64_t wanted = std::max<std::uint64_t>(1, (std::uint64_t(l.data_blocks) * kShare.at(std::size_t(level)) + 9999) / 10000);
+  const std::uint64_t share = kShare.at(std::size_t(level));
+  const std::uint64_t wanted = std::max<std::uint64_t>(1, (std::uint64_t(l.data_blocks) * share + 9999) / 10000);
   l.stripes = std::uint32_t((wanted + kMaxParityPerStripe - 1) / kMaxParityPerStripe);
   l.parity_per_stripe = std::uint32_t((wanted + l.stripes - 1) / l.stripes);
   // A stripe's codeword must fit the field: never the case below 2^28 blocks, but kept true.
@@ -260,7 +261,8 @@ std::optional<Layout> locate(fs::File& file, std::uint64_t size, bool scan) {
     return (found_at == l.record_at() || found_at == trailer_at(l)) && l.covered <= size;
   };
   if (size >= kHeaderBytes && file.read_at(size - kHeaderBytes, header) == header.size())
-    if (const auto l = decode_header(header); l && fits(*l, size - kHeaderBytes) && trailer_at(*l) + kHeaderBytes == size)
+    if (const auto l = decode_header(header);
+        l && fits(*l, size - kHeaderBytes) && trailer_at(*l) + kHeaderBytes == size)
       return l;
   if (!scan) return std::nullopt;
   // The trailer is gone or damaged: the first copy that checks, wherever it is. Read in
@@ -314,7 +316,8 @@ Repair rebuild(fs::File& file, std::uint64_t size, const Layout& l, const Checks
     }
     if (!data_lost || erased.size() > m) return;
     const std::vector<Block> values = rebuild(length + m, erased, [&](std::uint32_t i) {
-      return symbols(i < length ? data(data_index(i)) : read_parity_block(file, size, l, parity_number(i - length)));
+      return symbols(i < length ? data(data_index(i))
+                                : read_parity_block(file, size, l, parity_number(i - length)));
     });
     std::lock_guard lock(result_mutex);
     for (std::size_t k = 0; k < erased.size() && erased[k] < length; ++k) {

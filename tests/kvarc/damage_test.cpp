@@ -80,7 +80,8 @@ TEST(DamageSweep, EveryByteOfEveryHeaderPathAndEndRecordIsRepaired) {
       const Outcome rebuilt = extract(s, destroyed, std::string("r").append(std::to_string(at)), s / "tree");
       EXPECT_EQ(rebuilt.run.status, 0) << at << rebuilt.run.err;
       EXPECT_TRUE(rebuilt.same) << at;
-      EXPECT_TRUE(contains(rebuilt.run.err, "rebuilt 1 damaged blocks") || contains(rebuilt.run.err, "bit errors in its header"))
+      EXPECT_TRUE(contains(rebuilt.run.err, "rebuilt 1 damaged blocks") ||
+                  contains(rebuilt.run.err, "bit errors in its header"))
           << at << rebuilt.run.err;
       auto flipped = bare;
       flipped[at] ^= std::uint8_t(1u << (at % 8));
@@ -88,8 +89,8 @@ TEST(DamageSweep, EveryByteOfEveryHeaderPathAndEndRecordIsRepaired) {
       EXPECT_EQ(repaired.run.status, 0) << at << repaired.run.err;
       EXPECT_TRUE(repaired.same) << at;
       EXPECT_TRUE(contains(repaired.run.err, "repaired 1 bit errors in its header") ||
-                  contains(repaired.run.err, "damaged end record") || contains(repaired.run.err, "damaged archive header") ||
-                  repaired.run.err.empty())   // a bit of the header's own parity: the header is whole
+                  contains(repaired.run.err, "damaged end record") ||
+                  contains(repaired.run.err, "damaged archive header") || repaired.run.err.empty())   // a bit of the header's own parity: the header is whole
           << at << repaired.run.err;
       sfs::remove_all(s / (std::string("r").append(std::to_string(at))));
       sfs::remove_all(s / (std::string("p").append(std::to_string(at))));
@@ -105,7 +106,8 @@ TEST(DamageSweep, AnyLostSectorOfFourKibIsRebuilt) {
   Scratch s;
   sfs::create_directories(s / "tree" / "many");
   for (int i = 0; i < 200; ++i)
-    kvtest::write_bytes(s / "tree" / "many" / std::to_string(i), kvtest::mixed_bytes(3000 + 37 * std::size_t(i), std::uint32_t(i)));
+    kvtest::write_bytes(s / "tree" / "many" / std::to_string(i),
+                        kvtest::mixed_bytes(3000 + 37 * std::size_t(i), std::uint32_t(i)));
   kvtest::write_bytes(s / "tree" / "big.bin", kvtest::random_bytes(3u << 20, 7));
   const std::string archive = kvtest::utf8(s / "a.kvarc");
   ASSERT_EQ(kvarc_run({"-c", "-1", "-e", "4", kvtest::utf8(s / "tree"), archive}).status, 0);
@@ -121,12 +123,14 @@ TEST(DamageSweep, AnyLostSectorOfFourKibIsRebuilt) {
   // The first sectors (file header, first entries), the one where the covered bytes end and the
   // recovery record's first and last ones, then a sample.
   const std::size_t covered = kvtest::covered_bytes(whole);
-  std::vector<std::size_t> chosen = {0, 1, 2, (covered - 1) / 4096, (covered + 4095) / 4096, sectors - 2, sectors - 1};
+  std::vector<std::size_t> chosen = {0, 1, 2, (covered - 1) / 4096, (covered + 4095) / 4096,
+                                     sectors - 2, sectors - 1};
   for (int i = 0; i < 60; ++i) chosen.push_back(rng() % sectors);
   for (std::size_t k = 0; k < chosen.size(); ++k) {
     const std::size_t sector = chosen[k];
     auto bytes = whole;
-    std::fill(bytes.begin() + std::ptrdiff_t(sector * 4096), bytes.begin() + std::ptrdiff_t(std::min(bytes.size(), sector * 4096 + 4096)), 0);
+    const std::size_t end = std::min(bytes.size(), sector * 4096 + 4096);
+    std::fill(bytes.begin() + std::ptrdiff_t(sector * 4096), bytes.begin() + std::ptrdiff_t(end), 0);
     kvtest::write_bytes(s / "z.kvarc", bytes);
     if (k % 8 == 0) {
       const Outcome o = extract(s, bytes, std::string("out").append(std::to_string(k)), s / "tree");
@@ -169,7 +173,8 @@ TEST(DamageSweep, AHeaderBeyondRepairCostsOnlyItsEntry) {
   EXPECT_EQ(extracted.status, 1);
   EXPECT_EQ(kvtest::names_below(s / "out"),
             (std::vector<std::string>{"tree", "tree/sub", "tree/sub/b.bin", "tree/sub/empty"}));
-  EXPECT_TRUE(kvtest::read_bytes(s / "out" / "tree" / "sub" / "b.bin") == kvtest::read_bytes(s / "tree" / "sub" / "b.bin"));
+  EXPECT_TRUE(kvtest::read_bytes(s / "out" / "tree" / "sub" / "b.bin") ==
+              kvtest::read_bytes(s / "tree" / "sub" / "b.bin"));
 }
 
 // The product code: bit errors all through one entry are the BCH parity's to repair, and a
@@ -187,7 +192,8 @@ TEST(DamageSweep, ScatteredBitErrorsAndALostSectorAreRepairedTogether) {
   while (auto r = reader.next()) {
     if (r->path == "tree/a.bin")
       for (std::uint64_t at = 0; at < r->header.blob; at += 509, ++flipped) bytes[r->data_offset + at] ^= 0x08;
-    if (r->path == "tree/b.bin") std::fill_n(bytes.begin() + std::ptrdiff_t((r->data_offset + 100000) / 4096 * 4096), 4096, 0);
+    if (r->path == "tree/b.bin")
+      std::fill_n(bytes.begin() + std::ptrdiff_t((r->data_offset + 100000) / 4096 * 4096), 4096, 0);
   }
   const Outcome o = extract(s, bytes, "out", s / "tree");
   EXPECT_EQ(o.run.status, 0) << o.run.err;

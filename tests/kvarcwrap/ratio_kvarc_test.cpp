@@ -60,7 +60,8 @@ TEST(RatioOfKvarcArchives, EveryLayoutIsReadEntryByEntryAndCountedWhole) {
     std::fclose(report);
     std::ifstream in(report_path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::string total = std::string("archive file ").append(std::to_string(sfs::file_size(archive))).append(" bytes");
+    const std::string total =
+        std::string("archive file ").append(std::to_string(sfs::file_size(archive))).append(" bytes");
     EXPECT_NE(text.find(total), std::string::npos) << text;
   }
   std::error_code ignored;
