@@ -140,6 +140,14 @@ void reference_scan(std::size_t& runs, std::size_t& best_len, std::size_t& best_
   close();
 }
 
+int decimal_digit(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
+
+int hex_digit(char c) {
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return decimal_digit(c);
+}
+
 }  // namespace
 
 std::int64_t option_int64(std::string_view text) {
@@ -147,26 +155,39 @@ std::int64_t option_int64(std::string_view text) {
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Offsets are often copied from a hex dump: "0x" or "0X" before a hex digit reads the digits
+  // in base 16. A "0x" without one is the decimal 0 followed by other text, as before.
+  unsigned base = 10;
+  if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      hex_digit(text[i + 2]) >= 0) {
+    base = 16;
+    i += 2;
+  }
   // The magnitude stops growing at 2^63, which is the most negative value and one past the most
   // positive one, so that every longer number saturates.
   constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
   std::uint64_t magnitude = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const std::uint64_t digit = static_cast<std::uint64_t>(text[i] - '0');
-    magnitude = magnitude > (kLimit - digit) / 10 ? kLimit : magnitude * 10 + digit;
+  for (; i < text.size(); ++i) {
+    const int digit = base == 16 ? hex_digit(text[i]) : decimal_digit(text[i]);
+    if (digit < 0) break;
+    const std::uint64_t d = static_cast<std::uint64_t>(digit);
+    magnitude = magnitude > (kLimit - d) / base ? kLimit : magnitude * base + d;
   }
   if (negative) return magnitude == kLimit ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
   return magnitude >= kLimit ? INT64_MAX : static_cast<std::int64_t>(magnitude);
 }
 
 bool console_precheck_logic(std::vector<std::string>& args, Result& r) {
-  bool help_or_version = false;
-  for (const std::string& a : args)
-    if (a == "--help" || a == "-h" || a == "--version") help_or_version = true;
-
   CommonState state;
   std::vector<std::string> kept;
+  // Everything from "--" on is the application's operands, kept as they are.
+  std::optional<std::size_t> operands_at;  // where "--" stands in `kept`
   for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == kEndOfOptions) {
+      operands_at = kept.size();
+      kept.insert(kept.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
     const CommonRule* rule = common_rule(args[i]);
     if (rule == nullptr) {
       kept.push_back(args[i]);
@@ -177,17 +198,16 @@ bool console_precheck_logic(std::vector<std::string>& args, Result& r) {
     if (rule->apply(state, rule->name, value, r)) return true;
   }
   args = std::move(kept);
+  const std::size_t options_end = operands_at.value_or(args.size());
 
-  if (help_or_version) {
-    for (const std::string& a : args) {
-      if (a == "--version") {
-        r.out += "byteowl 0.1.0\n";
-        return true;
-      }
-      if (a == "--help" || a == "-h") {
-        r.out += kConsoleHelp;
-        return true;
-      }
+  for (std::size_t i = 0; i < options_end; ++i) {
+    if (args[i] == "--version") {
+      r.out += "byteowl 0.1.0\n";
+      return true;
+    }
+    if (args[i] == "--help" || args[i] == "-h") {
+      r.out += kConsoleHelp;
+      return true;
     }
   }
   if (state.verbosity == 1)
@@ -232,11 +252,19 @@ DumpArgsRead read_dump_args(const std::vector<std::string>& args, DumpArgs& out,
   };
   if (args.empty()) return refused("byteowl: FILE required");
   bool have_path = false;
+  bool operands_only = false;  // after "--" every argument is a file name
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool has_next = i + 1 < args.size();
-    if (a == "--selftest") return DumpArgsRead::kSelftest;
-    if (a == "--no-color") {
+    if (operands_only || !a.starts_with("-")) {
+      if (have_path) return refused("byteowl: only one FILE argument");
+      out.path = a;
+      have_path = true;
+    } else if (a == "--selftest") {
+      return DumpArgsRead::kSelftest;
+    } else if (a == kEndOfOptions) {
+      operands_only = true;
+    } else if (a == "--no-color") {
       out.colour = false;
     } else if (a == "-n" && has_next) {
       out.count = option_int64(args[++i]);
@@ -244,13 +272,8 @@ DumpArgsRead read_dump_args(const std::vector<std::string>& args, DumpArgs& out,
       out.offset = option_int64(args[++i]);
     } else if (a == "--width" && has_next) {
       out.width = option_width(args[++i]);
-    } else if (a.starts_with("-")) {
-      return refused(fmt("byteowl: unknown option %s", a.c_str()));
-    } else if (have_path) {
-      return refused("byteowl: only one FILE argument");
     } else {
-      out.path = a;
-      have_path = true;
+      return refused(fmt("byteowl: unknown option %s", a.c_str()));
     }
   }
   if (!have_path) return refused("byteowl: FILE required");

@@ -8,6 +8,9 @@
 #include "app/dump_limits.hpp"
 #include "app/result.hpp"
 
+// Ends the options: every argument after it is a file name, whatever it looks like.
+inline constexpr std::string_view kEndOfOptions = "--";
+
 // Runs the application's arguments: a dump, the self-test, a help or version text, or an
 // error. With `stream`, dump rows are written there as they are produced (see dump_result).
 Result logic_run(const std::vector<std::string>& args, std::FILE* stream = nullptr);
@@ -20,8 +23,8 @@ bool console_precheck_logic(std::vector<std::string>& args, Result& r);
 Result run_selftest();
 
 // The value of "-n" or "--offset": leading blanks, an optional sign, then the decimal digits up
-// to the first other character. Text without digits reads as 0; a value beyond the 64-bit range
-// saturates at the nearest end of it.
+// to the first other character, or after "0x" or "0X" the hexadecimal ones. Text without digits
+// reads as 0; a value beyond the 64-bit range saturates at the nearest end of it.
 std::int64_t option_int64(std::string_view text);
 
 // The value of "--width": as atoi reads it, so that text without digits reads as 0.

@@ -26,7 +26,9 @@ extern GtkCheckButton* g_nocolor_check;
 extern GtkLabel* g_status_label;
 extern GtkTextView* g_view;
 extern GtkLabel* g_summary_label;
-extern GtkEntry* g_focused_entry;  // receives key presses first
+// The entry that had the keyboard focus last, the file entry at first. Keys reach it only
+// while it has the focus, which one widget at most has at a time (see set_focus).
+extern GtkEntry* g_focused_entry;
 
 // The window body after the start-up: builds the widgets, shows the example data and runs
 // the event loop until the close request; returns 0.
@@ -40,8 +42,17 @@ void build_main_window(SStyle_Manager& styles);
 void draw_all();
 
 // Offers a pointer press to the widgets and moves the keyboard focus; true when the window
-// must be redrawn.
+// must be redrawn. A wheel notch scrolls the view under the pointer and moves no focus.
 bool window_button_press(int x, int y, int button);
+
+// Offers a key to the focused widget; a Tab it does not take moves the focus to the next tab
+// stop, Shift+Tab to the one before. `state` is the key event's modifier mask. True when the
+// window must be redrawn.
+bool window_key_press(KeySym keysym, const char* text, unsigned state);
+
+// Gives the keyboard focus to one of the window's widgets and takes it from all the others:
+// only the focused widget takes keys and shows its focus mark.
+void set_focus(WidgetHead& widget);
 
 // Runs until the close request arrives; the caller closes the display.
 void run_event_loop();

@@ -66,6 +66,8 @@ DumpPlan plan_dump(const DumpFields& fields) {
     plan.args.push_back("--width");
     plan.args.push_back(width);
   }
+  // The field holds a file name, even one that begins with "-".
+  plan.args.emplace_back(kEndOfOptions);
   plan.args.push_back(file);
   return plan;
 }

@@ -15,3 +15,8 @@ int focus_band(int x, int y) {
     if (y >= kBandTops[i] && y < kBandTops[i] + kBandHeight) return i;
   return -1;
 }
+
+int next_tab_stop(int current, int count, bool backwards) {
+  if (current < 0 || current >= count) return backwards ? count - 1 : 0;
+  return backwards ? (current + count - 1) % count : (current + 1) % count;
+}

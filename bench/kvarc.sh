@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # The archiver against its peers: kvarc's create, test and extract against the ideal split of
 # single-threaded lzip over every core and against tar with plzip, archive sizes, the cost of
-# parity, peak memory (of a clean and of a damaged 1 GiB file too), and a repair table against
+# parity, peak memory (of a clean and of a damaged 1 GiB file too), the same on real data (trees
+# copied from the machine's own files and a tree of tiny files), create's memory by number of
+# files, and a repair table against
 # lziprecover and par2 on the same damage.
 #
-# usage: bench/kvarc.sh [--quick] [--repair-only] [RUNS]
+# usage: bench/kvarc.sh [--quick] [--repair-only | --real-only] [--real-mib M] [--tiny N]
+#                       [--flat N,N,...] [RUNS]
 #   --quick         inputs of a few hundred KiB and one run each: checks that the script works
 #   --repair-only   the repair table alone
+#   --real-only     the real data and memory tables alone
+#   --real-mib M    MiB of each real tree (default 64; the trees are built once per size)
+#   --tiny N        files in the tree of tiny files (default 100000)
+#   --flat LIST     file counts of the memory table (default 10000,100000,200000)
 #   RUNS            runs per command for the median (default 3)
-# The full run generates a 64 MiB tree, a 64 MiB and a 256 MiB file under build/bench/kvarc
-# once and takes several minutes; run it on an otherwise idle machine.
+# The full run generates a 64 MiB tree, a 64 MiB and a 256 MiB file and the real trees under
+# build/bench/kvarc once and takes several minutes; run it on an otherwise idle machine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 quick=()
@@ -17,7 +24,8 @@ only=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) quick=(--quick) ;;
-    --repair-only) only=(--repair-only) ;;
+    --repair-only|--real-only) only+=("$1") ;;
+    --real-mib|--tiny|--flat) only+=("$1" "$2"); shift ;;
     *) break ;;
   esac
   shift

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """The measurements behind bench/kvarc.sh: kvarc against lzip, plzip, lziprecover and par2.
 
-usage: kvarc_bench.py KVARC DATA_DIR [--quick] [--runs N] [--repair-only]
+usage: kvarc_bench.py KVARC DATA_DIR [--quick] [--runs N] [--repair-only | --real-only]
+                      [--real-mib M] [--tiny N] [--flat N,N,...]
 
 Speed table: per input (a mixed tree, one file, one larger file) the median wall time, CPU time
 and peak memory of each command over N runs, and each target as a ratio with whether it is met.
+Real data table: trees copied from the machine's own files (headers, documentation and scripting
+libraries; shared libraries and programs; already-compressed files) and N tiny generated files,
+each against tar with plzip -6 in one interleaved run, at parity 0 and 4, with peak memory; then
+create's peak memory for trees of tiny files of the --flat sizes.
 Repair table: one input damaged in the same ways under kvarc at every parity level, plzip's file
 under lziprecover, and plzip's file with a par2 recovery file of kvarc's overhead at that level.
 """
@@ -119,7 +124,9 @@ def timed(command, runs, before=None):
                             command], check=True, stdout=subprocess.DEVNULL)
             wall, user, system, rss = open(out.name).read().split()[-4:]
             samples.append((float(wall), float(user) + float(system), int(rss)))
-    return Measured(statistics.median(s[0] for s in samples),
+    # GNU time counts hundredths: a run too short to see counts half of one, so that ratios of
+    # the quick inputs stay defined.
+    return Measured(max(statistics.median(s[0] for s in samples), 0.005),
                     statistics.median(s[1] for s in samples), max(s[2] for s in samples))
 
 
@@ -378,6 +385,197 @@ def repair_table(kvarc, source, work, limit, par2_levels):
               "| " + " | ".join(results) + " |")
 
 
+# --- the real data table ----------------------------------------------------------------------
+
+def copy_tree(dest, tops, wanted, predicate):
+    """Regular files below `tops` copied into `dest` with their relative paths, in a fixed
+    order, until `wanted` bytes are there; links and unreadable files are left out."""
+    have = 0
+    for top in tops:
+        for here, subdirs, names in os.walk(top):
+            subdirs.sort()
+            for n in sorted(names):
+                path = os.path.join(here, n)
+                if os.path.islink(path) or not os.path.isfile(path) or not predicate(path):
+                    continue
+                size = os.path.getsize(path)
+                if size > wanted - have:
+                    continue
+                target = os.path.join(dest, top.strip("/").replace("/", "_"), os.path.relpath(path, top))
+                try:
+                    os.makedirs(os.path.dirname(target), exist_ok=True)
+                    shutil.copyfile(path, target)
+                except OSError:
+                    continue
+                have += size
+                if have >= wanted * 0.99:
+                    return have
+    return have
+
+
+COMPRESSED = (".deb", ".gz", ".xz", ".bz2", ".zst", ".zip", ".jar", ".whl", ".png", ".jpg")
+
+
+def real_inputs(data, real_bytes, tiny):
+    """Name -> tree of data nobody here made, built once under `data`."""
+    made = {}
+    specs = [
+        ("source tree", ["/usr/include", "/usr/share/doc", "/usr/lib/python3", "/usr/lib/python3.11",
+                         "/usr/share/perl", "/usr/share/perl5"],
+         lambda p: not p.endswith(COMPRESSED)),
+        ("libraries", ["/usr/lib/x86_64-linux-gnu", "/usr/bin", "/usr/lib"],
+         lambda p: not p.endswith(COMPRESSED) and os.path.getsize(p) > 4096),
+        ("compressed", ["/var/cache/apt/archives", "/usr/share/doc", "/usr/share"],
+         lambda p: p.endswith(COMPRESSED) and os.path.getsize(p) >= 64 * 1024),
+    ]
+    for name, tops, predicate in specs:
+        root = os.path.join(data, f"real-{name.replace(' ', '-')}-{real_bytes // 1024}k")
+        tree = os.path.join(root, "tree")
+        if not os.path.isdir(tree):
+            shutil.rmtree(root, ignore_errors=True)
+            copy_tree(tree, tops, real_bytes, predicate)
+        made[name] = tree
+    made[f"{tiny} tiny files"] = tiny_tree(data, tiny)
+    return made
+
+
+def tiny_tree(data, count):
+    """`count` files of 20 to 400 bytes of text, a hundred to a directory."""
+    tree = os.path.join(data, f"tiny-{count}", "tree")
+    if os.path.isdir(tree):
+        return tree
+    rng = random.Random(count)
+    words = [w.encode() for w in ("name", "value", "true", "false", "path", "/usr/lib", "size",
+                                   "=", "\n", "# setting", "0", "1", "enable", "user", "id")]
+    for i in range(count):
+        folder = os.path.join(tree, f"d{i // 100:04d}")
+        if i % 100 == 0:
+            os.makedirs(folder)
+        size = rng.randint(20, 400)
+        out = bytearray()
+        while len(out) < size:
+            out += rng.choice(words) + b" "
+        with open(os.path.join(folder, f"f{i:06d}.conf"), "wb") as f:
+            f.write(bytes(out[:size]))
+    return tree
+
+
+def interleaved(commands, runs, before=None):
+    """Each command of `commands` (label -> shell line) timed once per round, rounds in turn,
+    so a change in the machine's load meets every command alike; label -> Measured medians."""
+    samples = {label: [] for label in commands}
+    for _ in range(runs):
+        for label, command in commands.items():
+            m = timed(command, 1, before.get(label) if before else None)
+            samples[label].append(m)
+    return {label: Measured(max(statistics.median(m.wall for m in ms), 0.005), statistics.median(m.cpu for m in ms),
+                            max(m.rss for m in ms)) for label, ms in samples.items()}
+
+
+def headers_and_paths(archive):
+    """Bytes of the entry headers and paths, which the container keeps uncompressed."""
+    import struct
+    with open(archive, "rb") as f:
+        data = f.read()
+    at, total = 16, 0
+    while at + 80 <= len(data):
+        path_length, = struct.unpack_from("<H", data, at)
+        if path_length == 0:
+            break
+        stored, = struct.unpack_from("<Q", data, at + 14)
+        total += 80 + path_length
+        at += 80 + path_length + stored
+    return total
+
+
+def tree_bytes(tree):
+    return sum(os.path.getsize(os.path.join(h, n)) for h, _, ns in os.walk(tree) for n in ns)
+
+
+def real_table(kvarc, trees, work, runs, cores):
+    print(f"\nReal data: median of {runs} interleaved run(s), {cores} cores; "
+          "ratios against tar | plzip -6 (size), plzip -t (test), plzip -d | tar -x (extract); "
+          "wall s / peak MiB")
+    head = ("| data | input MB | files | size | size less headers | create | test e0 | test e4 | "
+            "extract e0 | extract e4 | e4 vs e0 test / extract | create MiB kvarc / plzip | met |")
+    print(head)
+    print("|" + "|".join("---" for _ in head.split("|")[1:-1]) + "|")
+    for name, tree in trees.items():
+        d = os.path.join(work, "real")
+        shutil.rmtree(d, ignore_errors=True)
+        os.makedirs(d)
+        parent, base = os.path.split(tree)
+        plz, kv0, kv4, zst = (os.path.join(d, n) for n in ("in.tar.lz", "a0.kvarc", "a4.kvarc", "in.tar.zst"))
+        dest = os.path.join(d, "dest")
+        clean = f"rm -rf {q(dest)} && mkdir {q(dest)}"
+        create = interleaved({
+            "plzip": f"tar -cf - -C {q(parent)} {q(base)} | plzip -6 -c >{q(plz)}",
+            "zstd": f"tar -cf - -C {q(parent)} {q(base)} | zstd -3 -T0 -q -c >{q(zst)}",
+            "e0": f"{q(kvarc)} -c -6 -e 0 -y {q(tree)} {q(kv0)}",
+            "e4": f"{q(kvarc)} -c -6 -e 4 -y {q(tree)} {q(kv4)}",
+        }, runs)
+        test = interleaved({
+            "plzip": f"plzip -t {q(plz)}",
+            "e0": f"{q(kvarc)} -t {q(kv0)}",
+            "e4": f"{q(kvarc)} -t {q(kv4)}",
+        }, runs)
+        extract = interleaved({
+            "plzip": f"plzip -d -c {q(plz)} | tar -xf - -C {q(dest)}",
+            "e0": f"{q(kvarc)} -d -y {q(kv0)} {q(dest)}",
+            "e4": f"{q(kvarc)} -d -y {q(kv4)} {q(dest)}",
+        }, runs, {"plzip": clean, "e0": clean, "e4": clean})
+        size_plz, size_kv0 = os.path.getsize(plz), os.path.getsize(kv0)
+        less = size_kv0 - headers_and_paths(kv0)
+        files = sum(len(ns) for _, _, ns in os.walk(tree))
+        original = tree_bytes(tree)
+        compressed = name == "compressed"
+        tiny = "tiny" in name
+        size_ratio = size_kv0 / (original if compressed else size_plz)
+        less_ratio = less / size_plz
+        ratios = {
+            "test": test["e0"].wall / test["plzip"].wall,
+            "extract": extract["e0"].wall / extract["plzip"].wall,
+            "test4": test["e4"].wall / test["e0"].wall,
+            "extract4": extract["e4"].wall / extract["e0"].wall,
+            "memory": create["e4"].rss / create["plzip"].rss,
+        }
+        speed_limit = 2.0 if tiny else 1.0
+        checks = [ratios["test"] <= speed_limit, ratios["extract"] <= speed_limit,
+                  test["e4"].wall / test["plzip"].wall <= speed_limit * 1.1,
+                  ratios["test4"] <= 1.1, ratios["extract4"] <= 1.1, ratios["memory"] <= 1.1]
+        if compressed:
+            checks.append(size_ratio <= 1.01)
+        elif not tiny:
+            checks.append(less_ratio <= 1.03)
+        size_text = (f"{size_ratio:.3f} of the input" if compressed else f"{size_ratio:.3f}") + \
+            f" ({size_kv0} B; zstd -3 {os.path.getsize(zst) / size_plz:.3f})"
+        print(f"| {name} | {original / 1e6:.1f} | {files} | {size_text} | {less_ratio:.3f} | "
+              f"{create['e0'].wall / create['plzip'].wall:.3f} ({create['e0'].wall:.2f} s; zstd "
+              f"{create['zstd'].wall:.2f} s) | {ratios['test']:.3f} ({test['e0'].wall:.2f} s) | "
+              f"{test['e4'].wall / test['plzip'].wall:.3f} | {ratios['extract']:.3f} "
+              f"({extract['e0'].wall:.2f} s) | {extract['e4'].wall / extract['plzip'].wall:.3f} | "
+              f"{ratios['test4']:.3f} / {ratios['extract4']:.3f} | "
+              f"{create['e4'].rss / 1024:.0f} / {create['plzip'].rss / 1024:.0f} | "
+              f"{'yes' if all(checks) else 'NO'} |")
+
+
+def flat_table(kvarc, data, work, counts):
+    """create's peak memory for trees of tiny files: it must not grow with the count."""
+    print("\nCreate's peak memory by number of tiny files (kvarc -c -6 -e 4; target: within 10 %)")
+    print("| files | kvarc MiB | tar + plzip -6 MiB | kvarc / first |")
+    print("|---|---|---|---|")
+    first = None
+    for count in counts:
+        tree = tiny_tree(data, count)
+        parent, base = os.path.split(tree)
+        archive = os.path.join(work, "flat.kvarc")
+        kv = timed(f"{q(kvarc)} -c -6 -e 4 -y {q(tree)} {q(archive)}", 1)
+        plz = timed(f"tar -cf - -C {q(parent)} {q(base)} | plzip -6 -c >/dev/null", 1)
+        first = first or kv.rss
+        print(f"| {count} | {kv.rss / 1024:.0f} | {plz.rss / 1024:.0f} | {kv.rss / first:.3f} |")
+        os.remove(archive)
+
+
 def damaged_memory(kvarc, inputs, work, quick):
     """Peak memory of kvarc -t on one file of 1 GiB (the large input repeated), clean and with
     one flipped bit per 4 KiB that parity repairs: repaired pieces must not pile up."""
@@ -409,20 +607,32 @@ def main():
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--repair-only", action="store_true")
+    parser.add_argument("--real-only", action="store_true")
+    parser.add_argument("--real-mib", type=int, default=64)
+    parser.add_argument("--tiny", type=int, default=100000)
+    parser.add_argument("--flat", default="10000,100000,200000")
     opts = parser.parse_args()
     runs = 1 if opts.quick else opts.runs
     cores = os.cpu_count()
     os.makedirs(opts.data, exist_ok=True)
-    inputs = make_inputs(opts.data, opts.quick)
+    inputs = {} if opts.real_only else make_inputs(opts.data, opts.quick)
     work = tempfile.mkdtemp(prefix="kvarc-bench-", dir=opts.data)
     try:
         with open("/proc/loadavg") as f:
             print(f"load average before the run: {' '.join(f.read().split()[:3])}")
         if opts.quick:
             print("quick run: the targets hold for the full sizes, not for these")
-        if not opts.repair_only:
+        if not opts.repair_only and not opts.real_only:
             print_speed(speed_table(opts.kvarc, inputs, work, runs, cores), cores, runs)
             damaged_memory(opts.kvarc, inputs, work, opts.quick)
+        if not opts.repair_only:
+            real_bytes = MIB // 2 if opts.quick else opts.real_mib * MIB
+            tiny = 500 if opts.quick else opts.tiny
+            real_table(opts.kvarc, real_inputs(opts.data, real_bytes, tiny), work, runs, cores)
+            counts = (200, 1000) if opts.quick else [int(c) for c in opts.flat.split(",")]
+            flat_table(opts.kvarc, opts.data, work, counts)
+        if opts.real_only:
+            return 0
         # The repair runs take a slice of the first file: par2's search through a badly damaged
         # file costs seconds per MiB.
         repair_source = os.path.join(work, "repair-input.bin")

@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <utility>
 
 #include "kvarc/bch.hpp"
+#include "kvarc/budget.hpp"
 #include "kvarc/crc32.hpp"
 #include "kvarc/error.hpp"
 #include "kvarc/format.hpp"
@@ -14,6 +17,7 @@
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
 #include "kvarc/recovery.hpp"
+#include "kvarc/runs.hpp"
 #include "kvarc/source.hpp"
 #include "kvarc/temporary.hpp"
 
@@ -41,10 +45,13 @@ struct Findings {
 
 std::string last_component(const std::string& stored) { return stored.substr(stored.rfind('/') + 1); }
 
-// Collects a source and, for a directory, everything below it, parents before children. Links
-// and special files are left out with a message: extraction never has to create a link, so it
-// can never be led through one.
-void walk(const std::string& disk, const std::string& stored, const fs::Status& st, std::vector<Source>& out,
+using Visit = std::function<void(const Source&)>;
+
+// Visits a source and, for a directory, everything below it, parents before children, holding
+// only the names of the directories on the way down, so memory does not grow with the tree.
+// Links and special files are left out with a message: extraction never has to create a link,
+// so it can never be led through one.
+void walk(const std::string& disk, const std::string& stored, const fs::Status& st, const Visit& visit,
           Findings& found) {
   if (st.kind == fs::Kind::symlink) return found.left_out(disk + ": symbolic link not archived");
   if (st.kind == fs::Kind::other) return found.left_out(disk + ": not a regular file or directory, not archived");
@@ -52,7 +59,7 @@ void walk(const std::string& disk, const std::string& stored, const fs::Status& 
     return found.left_out(disk + ": name not archived (" + why + ")");
   // Stored as it is, byte for byte; a system that wants UTF-8 names may refuse it.
   if (!valid_utf8(last_component(stored))) say(found.err, disk + ": name is not valid UTF-8, stored as it is");
-  out.push_back({disk, stored, st});
+  visit({disk, stored, st});
   if (st.kind != fs::Kind::directory) return;
   std::vector<std::string> names;
   try {
@@ -73,7 +80,7 @@ void walk(const std::string& disk, const std::string& stored, const fs::Status& 
       found.left_out(child + ": removed while being archived");
       continue;
     }
-    walk(child, stored + "/" + name, *child_status, out, found);
+    walk(child, stored + "/" + name, *child_status, visit, found);
   }
 }
 
@@ -106,10 +113,13 @@ public:
     if (source.status.kind == fs::Kind::directory) {
       auto entry = entry_for(source, source.status, level, parity_level);
       entry->header.type = EntryType::directory;
-      pool_.then([this, entry] { start(*entry); });
-      pool_.then([this, entry] { finish(entry); });
+      // A directory has no bytes to add to a run and travels with it in its place.
+      if (!small_.empty()) return add_small(*entry, {});
+      pool_.then([this, entry] { start(*entry); }, kPieceBookkeepingBytes);
+      pool_.then([this, entry] { finish(entry); }, kPieceBookkeepingBytes);
       return;
     }
+    if (is_the_archive_being_written(source)) return;
     // The entry is made from the open file, never from the walk's look at its name: the size
     // fstat gives is the size stored.
     std::optional<source::Input> in;
@@ -120,6 +130,7 @@ public:
     } catch (const Error& e) {
       return found_.left_out(std::string(e.what()) + ", not archived");
     }
+    if (before.identity == writing_) return;
     if (std::find(excluded_.begin(), excluded_.end(), before.identity) != excluded_.end())
       return say(found_.err, source.disk_path + ": is the archive being written, not archived");
     auto entry = entry_for(source, before.status, level, parity_level);
@@ -127,30 +138,45 @@ public:
     h.parity_level = before.status.size ? std::uint8_t(parity_level) : 0;
     h.original = before.status.size;
     h.member_bytes = h.original ? member_bytes : 0;
-    pool_.then([this, entry] { start(*entry); });
+    // Files of one member gather into runs (see choose_run_bytes). Directories and empty
+    // files have no bytes to add and travel with the run in their place; a file of several
+    // members cuts it.
+    if (h.original <= member_bytes && (h.original || !small_.empty())) {
+      if (small_bytes_ + h.original > choose_run_bytes(level, member_bytes) || small_.size() == kMaxRunEntries)
+        send_small_files();
+      std::vector<std::uint8_t> content(h.original);
+      std::string failure;
+      try {
+        content.resize(in->read(content));
+      } catch (const Error& e) {
+        failure = e.what();
+        content.clear();
+      }
+      stored_as_read(*entry, content.size());
+      check_after(source, *in, before, content.size(), failure);
+      return add_small(*entry, std::move(content));
+    }
+    send_small_files();
+    pool_.then([this, entry] { start(*entry); }, kPieceBookkeepingBytes);
     std::uint64_t read = 0;
     const std::string failure = compress_file(*in, entry, read);
-    if (read != h.original) {
-      // A file that shrank is stored as read. The header is written by finish(), later, on this
-      // thread like every commit.
-      h.original = read;
-      if (read == 0) {
-        h.member_bytes = 0;
-        h.parity_level = 0;
-      }
-    }
-    const fs::Status after = in->snapshot().status;
-    if (!failure.empty())
-      found_.left_out(failure + ", only the first " + std::to_string(read) + " bytes stored");
-    else if (read < before.status.size || after.size != before.status.size ||
-             after.mtime_seconds != before.status.mtime_seconds ||
-             after.mtime_nanoseconds != before.status.mtime_nanoseconds)
-      found_.left_out(source.disk_path + ": file changed while being read, stored as read");
-    pool_.then([this, entry] { finish(entry); });
+    stored_as_read(*entry, read);
+    check_after(source, *in, before, read, failure);
+    pool_.then([this, entry] { finish(entry); }, kPieceBookkeepingBytes);
+  }
+
+  // The archive being written, under its temporary name: the walk meets it when it lies inside
+  // SRC, and passes it by. Known by its name before it is opened (Windows refuses to open it a
+  // second time), and by its identity once it is.
+  void writing(const std::string& temporary) {
+    writing_name_ = last_component(temporary);
+    writing_path_ = fs::absolute_path(temporary);
+    if (std::optional<source::Snapshot> made = source::follow(temporary)) writing_ = made->identity;
   }
 
   // Parity level 0 writes the layout of 1.0.0, without a recovery record.
   void close(int parity_level, unsigned threads) {
+    send_small_files();
     pool_.drain();
     append(encode_end_record(entries_));
     if (parity_level) recovery::write_record(out_, position_, parity_level, threads);
@@ -169,6 +195,68 @@ private:
     append({reinterpret_cast<const std::uint8_t*>(entry.path.data()), entry.path.size()});
     position_ += header_parity_size(entry.header, entry.path.size());
     entry.data_offset = position_;
+  }
+
+  bool is_the_archive_being_written(const Source& source) const {
+    return last_component(source.stored_path) == writing_name_ && fs::absolute_path(source.disk_path) == writing_path_;
+  }
+
+  // A file that shrank is stored as read. The header is written later, by a commit.
+  static void stored_as_read(PendingEntry& entry, std::uint64_t read) {
+    EntryHeader& h = entry.header;
+    if (read == h.original) return;
+    h.original = read;
+    if (read == 0) {
+      h.member_bytes = 0;
+      h.parity_level = 0;
+    }
+  }
+
+  // Names a file that could not be read whole or changed while it was read.
+  void check_after(const Source& source, source::Input& in, const source::Snapshot& before, std::uint64_t read,
+                   const std::string& failure) {
+    const fs::Status after = in.snapshot().status;
+    if (!failure.empty())
+      found_.left_out(failure + ", only the first " + std::to_string(read) + " bytes stored");
+    else if (read < before.status.size || after.size != before.status.size ||
+             after.mtime_seconds != before.status.mtime_seconds ||
+             after.mtime_nanoseconds != before.status.mtime_nanoseconds)
+      found_.left_out(source.disk_path + ": file changed while being read, stored as read");
+  }
+
+  void add_small(PendingEntry& entry, std::vector<std::uint8_t> content) {
+    small_bytes_ += content.size();
+    small_.push_back(SmallFile{entry.header, std::move(entry.path), std::move(content), {}, {}});
+  }
+
+  // Gives the small files gathered so far to a worker, which packs them; the commit writes
+  // them in order.
+  void send_small_files() {
+    if (small_.empty()) return;
+    auto files = std::make_shared<std::vector<SmallFile>>(std::move(small_));
+    const int level = files->front().header.level;
+    const std::uint64_t held = compression_bytes(level, small_bytes_) + files->size() * kSmallFileBytes;
+    small_.clear();
+    small_bytes_ = 0;
+    pool_.submit([this, files, level]() -> OrderedPool::Commit {
+      pack_small_files(*files, level);
+      for (SmallFile& f : *files) {
+        f.content.clear();
+        f.content.shrink_to_fit();
+      }
+      return [this, files] {
+        for (SmallFile& f : *files) {
+          const std::uint64_t header_parity = header_parity_size(f.header, f.path.size());
+          f.header.stored += header_parity;
+          const EntryHeaderBytes header = encode_entry_header(f.header, f.path);
+          append(header);
+          append({reinterpret_cast<const std::uint8_t*>(f.path.data()), f.path.size()});
+          append(header_parity_of(f.header, header, f.path, header_parity));
+          append(f.blob);
+          append(f.parity);
+        }
+      };
+    }, held);
   }
 
   std::shared_ptr<PendingEntry> entry_for(const Source& source, const fs::Status& st, int level, int parity_level) {
@@ -204,11 +292,20 @@ private:
       const std::uint64_t got = chunk.size();
       done += got;
       pool_.submit([this, entry, level, chunk = std::move(chunk)]() -> OrderedPool::Commit {
-        auto member = std::make_shared<std::vector<std::uint8_t>>(compress_member(level, chunk));
+        // Data that does not shrink is stored as it is; data that plainly will not is not
+        // even tried, which costs about the time of reading it.
+        const bool hopeless = looks_incompressible(chunk);
+        auto member = std::make_shared<std::vector<std::uint8_t>>(hopeless ? std::vector<std::uint8_t>()
+                                                                              : compress_member(level, chunk));
+        const bool stored = hopeless || member->size() >= chunk.size();
+        if (stored) *member = store_member(chunk);
         const std::uint32_t crc = crc32(chunk);
         const std::uint64_t length = chunk.size();
-        return [this, entry, member, crc, length] { add_member(entry, *member, crc, length); };
-      }, got);
+        return [this, entry, member, crc, length, stored] {
+          entry->header.stored_members |= stored;
+          add_member(entry, *member, crc, length);
+        };
+      }, compression_bytes(level, got));
       if (got < want) return {};
     }
     return {};
@@ -232,11 +329,12 @@ private:
     const int level = entry->header.parity_level;
     const std::uint64_t at = bch::parity_size(level, entry->staging_offset);
     entry->staging_offset += count;
+    const std::uint64_t held = parity_bytes(count, bch::parity_size(level, count));
     pool_.push([this, entry, level, at, piece = std::move(piece)]() -> OrderedPool::Commit {
       auto parity = std::make_shared<std::vector<std::uint8_t>>(bch::parity_size(level, piece.size()));
       bch::protect(level, piece, *parity);
       return [this, entry, at, parity] { place_parity(*entry, at, std::move(*parity)); };
-    });
+    }, held);
   }
 
   void place_parity(PendingEntry& entry, std::uint64_t at, std::vector<std::uint8_t> parity) {
@@ -253,28 +351,36 @@ private:
     h.stored = header_parity + h.blob + bch::parity_size(h.parity_level, h.blob);
     const EntryHeaderBytes header = encode_entry_header(h, entry->path);
     out_.write_at(entry->header_offset, header);
-    if (header_parity) write_header_parity(*entry, header, header_parity);
+    out_.write_at(entry->header_offset + kEntryHeaderBytes + entry->path.size(),
+                  header_parity_of(h, header, entry->path, header_parity));
     position_ = entry->data_offset + h.stored - header_parity;
     entry->complete = true;
     for (auto& [at, parity] : entry->waiting_parity) place_parity(*entry, at, std::move(parity));
     entry->waiting_parity.clear();
   }
 
-  // The header's own parity, over its 80 bytes and the path, right after the path.
-  void write_header_parity(const PendingEntry& entry, const EntryHeaderBytes& header, std::uint64_t size) {
-    std::vector<std::uint8_t> image(header.begin(), header.end());
-    image.insert(image.end(), entry.path.begin(), entry.path.end());
+  // The header's own parity, over its 80 bytes and the path, which goes right after the path.
+  static std::vector<std::uint8_t> header_parity_of(const EntryHeader& h, const EntryHeaderBytes& header,
+                                                    const std::string& path, std::uint64_t size) {
     std::vector<std::uint8_t> parity(size);
-    bch::protect(entry.header.header_parity_level, image, parity);
-    out_.write_at(entry.header_offset + image.size(), parity);
+    if (size == 0) return parity;
+    std::vector<std::uint8_t> image(header.begin(), header.end());
+    image.insert(image.end(), path.begin(), path.end());
+    bch::protect(h.header_parity_level, image, parity);
+    return parity;
   }
 
   fs::File& out_;
   OrderedPool& pool_;
   std::vector<source::Identity> excluded_;   // the archive itself, old and new
   Findings& found_;
+  std::optional<source::Identity> writing_;
+  std::string writing_name_;
+  std::string writing_path_;
   std::uint64_t position_ = 0;
   std::uint64_t entries_ = 0;
+  std::vector<SmallFile> small_;    // consecutive small files not yet given to a worker
+  std::uint64_t small_bytes_ = 0;
 };
 
 } // namespace
@@ -308,23 +414,29 @@ int create_archive(const CreateOptions& options, std::ostream& err) {
                                ? top_name(options.source, fs::kWindowsNames)
                                : top_name(fs::absolute_path(options.source), fs::kWindowsNames);
   if (name.empty()) throw Error(options.source + ": cannot archive a root directory");
-  Findings found{err};
-  std::vector<Source> sources;
-  walk(options.source, name, top->status, sources, found);
-  if (!sources.empty()) sources.front().links = source::Links::follow;
+  // A first walk only adds up the sizes, which choose the members; what it finds, the second
+  // walk, which archives, says.
   std::uint64_t total = 0;
-  for (const Source& s : sources) total += s.status.kind == fs::Kind::file ? s.status.size : 0;
+  std::ostringstream quiet;
+  Findings unsaid{quiet};
+  walk(options.source, name, top->status,
+       [&](const Source& s) { total += s.status.kind == fs::Kind::file ? s.status.size : 0; }, unsaid);
   const unsigned workers = worker_count();
   const std::uint32_t member_bytes = choose_member_bytes(options.level, total, workers);
 
-  // Made after the walk, so its name is in no list the walk made; its identity is checked all
-  // the same.
+  Findings found{err};
   TemporaryFile temporary(options.archive, fs::Access::like_any_new_file);
-  if (std::optional<source::Snapshot> made = source::follow(temporary.path())) excluded.push_back(made->identity);
   {
-    OrderedPool pool(workers, bytes_in_flight(workers, member_bytes));
+    OrderedPool pool(workers, create_budget(options.level, total, workers));
     ArchiveWriter writer(temporary.file(), pool, std::move(excluded), found);
-    for (const Source& s : sources) writer.add(s, options.level, options.parity_level, member_bytes);
+    writer.writing(temporary.path());
+    bool first = true;
+    walk(options.source, name, top->status, [&](Source s) {
+      // SRC itself is followed when it is a link: the user named it.
+      if (first) s.links = source::Links::follow;
+      first = false;
+      writer.add(s, options.level, options.parity_level, member_bytes);
+    }, found);
     writer.close(options.parity_level, workers);
   }
   temporary.commit();

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "kvarc/bch.hpp"
+#include "kvarc/budget.hpp"
 #include "kvarc/crc32.hpp"
 #include "kvarc/dest.hpp"
 #include "kvarc/error.hpp"
@@ -14,6 +15,7 @@
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
 #include "kvarc/reader.hpp"
+#include "kvarc/runs.hpp"
 #include "kvarc/salvage.hpp"
 
 namespace kvarc {
@@ -70,7 +72,7 @@ Outcome check_in_memory(const EntryHeader& h, std::vector<std::uint8_t>& stored,
     std::copy_n(blob.begin() + std::ptrdiff_t(offset), out.size(), out.begin());
     return true;
   };
-  const std::optional<std::vector<std::uint64_t>> sizes = member_sizes(read, h.blob, member_count(h));
+  const std::optional<std::vector<std::uint64_t>> sizes = member_sizes(read, h.blob, member_count(h), h.stored_members);
   if (!sizes) {
     o.damage = "members";
     return o;
@@ -169,15 +171,37 @@ public:
   // Checks and decompression run ahead on the workers; everything that touches the destination
   // runs in archive order, so an entry sees the files and directories of the entries before it.
   void entry(const EntryRecord& record) {
+    const EntryHeader& h = record.header;
+    if (!run_.empty() && run_.size() < kMaxRunEntries) {
+      // Directories and empty files inside a run wait with it, so that everything is done in
+      // the archive's order.
+      if (!h.in_run && h.original == 0) return run_.push_back(record);
+      if (h.in_run && h.run_offset != 0 && h.run_offset == run_end_ && plausible(h)) {
+        run_.push_back(record);
+        run_end_ = h.run_offset + h.original;
+        if (!h.run_continues) send_run(true);
+        return;
+      }
+    }
+    if (!run_.empty()) send_run(false);
+    if (h.in_run && plausible(h)) {
+      run_.push_back(record);
+      run_end_ = h.run_offset + h.original;
+      if (!h.run_continues) send_run(true);
+      return;
+    }
     if (std::string why = check_entry_path(record.path, fs::kWindowsNames); !why.empty())
-      return pool_.then([this, record, why] { refuse(record.path + ": not extracted (" + why + ")"); });
+      return pool_.then([this, record, why] { refuse(record.path + ": not extracted (" + why + ")"); },
+                        kPieceBookkeepingBytes);
     auto target = std::make_shared<std::optional<Target>>();
     if (tree_) {
-      pool_.then([this, record, target] { guarded([&] { *target = prepare(record); }); });
+      pool_.then([this, record, target] { guarded([&] { *target = prepare(record); }); }, kPieceBookkeepingBytes);
     }
     if (record.header.type == EntryType::directory) return;
-    if (!plausible(record.header)) return pool_.then([this, record] { damaged(record.path); });
-    if (record.truncated) return pool_.then([this, record, target] { damaged_entry(record, target); });
+    if (!plausible(record.header))
+      return pool_.then([this, record] { damaged(record.path); }, kPieceBookkeepingBytes);
+    if (record.truncated)
+      return pool_.then([this, record, target] { damaged_entry(record, target); }, kPieceBookkeepingBytes);
     if (member_count(record.header) <= 1)
       whole(record, target);
     else
@@ -188,6 +212,7 @@ public:
   // time, and a read-only directory would refuse its own contents. A directory that was there
   // before keeps its mode.
   void finish() {
+    if (!run_.empty()) send_run(false);
     pool_.drain();
     for (auto it = directories_.rbegin(); it != directories_.rend(); ++it) {
       guarded([&] {
@@ -291,7 +316,83 @@ private:
           commit(out, record);
         });
       };
-    }, record.header.stored + (keep ? record.header.original : 0));
+    }, reading_bytes(record.header.stored, keep ? record.header.original : 0));
+  }
+
+  // Checks the run gathered so far on a worker, from one read of its entries; `complete` when
+  // its last entry ends it. Its commit writes or names each entry in order.
+  void send_run(bool complete) {
+    auto records = std::make_shared<std::vector<EntryRecord>>(std::move(run_));
+    run_.clear();
+    const EntryRecord& first = records->front();
+    const EntryRecord& last = records->back();
+    const std::uint64_t from = first.data_offset;
+    std::vector<std::uint8_t> span(last.data_offset + last.header.stored - last.header_parity - from);
+    archive_.read_exactly(from, span);
+    auto entries = std::make_shared<std::vector<RunEntry>>();
+    std::uint64_t held = 0;
+    for (const EntryRecord& r : *records) {
+      held += r.header.stored + (tree_ ? r.header.original : 0) + kSmallFileBytes;
+      if (!r.header.in_run) continue;
+      const auto at = span.begin() + std::ptrdiff_t(r.data_offset - from);
+      entries->push_back({r.header, std::vector<std::uint8_t>(at, at + std::ptrdiff_t(r.header.stored - r.header_parity))});
+    }
+    const bool keep = tree_ != nullptr;
+    pool_.submit([this, records, entries, complete, keep]() -> OrderedPool::Commit {
+      auto outcomes = std::make_shared<std::vector<RunOutcome>>(check_run(*entries, complete, keep));
+      entries->clear();
+      return [this, records, outcomes] { commit_run(*records, *outcomes); };
+    }, held);
+  }
+
+  // A directory or an empty file that travelled with a run, done in its place.
+  void passenger(const EntryRecord& r) {
+    if (std::string why = check_entry_path(r.path, fs::kWindowsNames); !why.empty())
+      return refuse(r.path + ": not extracted (" + why + ")");
+    if (!tree_) return;
+    guarded([&] {
+      const std::optional<Target> target = prepare(r);
+      if (!target || r.header.type != EntryType::file) return;
+      dest::NewFile out(target->parent, target->name);
+      commit(out, r);
+    });
+  }
+
+  // Writes or names each entry of a checked run in the archive's order. The files are written
+  // here, one after another: every temporary file is the one that an interruption removes.
+  void commit_run(const std::vector<EntryRecord>& records, std::vector<RunOutcome>& outcomes) {
+    std::string damaged_at;
+    std::size_t next = 0;
+    for (const EntryRecord& r : records) {
+      if (!r.header.in_run) {
+        passenger(r);
+        continue;
+      }
+      RunOutcome& o = outcomes[next++];
+      repaired(r.path, o.repaired);
+      if (o.state == RunOutcome::State::damaged) {
+        damaged_at = r.path;
+        damaged(r.path);
+        continue;
+      }
+      if (o.state == RunOutcome::State::lost) {
+        refuse(r.path + ": lost (its run is damaged beyond repair at " + damaged_at + ")");
+        continue;
+      }
+      if (std::string why = check_entry_path(r.path, fs::kWindowsNames); !why.empty()) {
+        refuse(r.path + ": not extracted (" + why + ")");
+        continue;
+      }
+      if (!tree_) continue;
+      guarded([&] {
+        const std::optional<Target> target = prepare(r);
+        if (!target) return;
+        dest::NewFile out(target->parent, target->name);
+        out.write_at(0, o.content);
+        commit(out, r);
+      });
+      o.content = {};
+    }
   }
 
   // A reader of the blob that repairs the groups it reads from: for the members' trailers when
@@ -372,8 +473,9 @@ private:
       archive_.read_exactly(record.data_offset + offset, out);
       return true;
     };
-    std::optional<std::vector<std::uint64_t>> sizes = member_sizes(raw, h.blob, member_count(h));
-    if (!sizes && h.parity_level) sizes = member_sizes(repairing_reader(record), h.blob, member_count(h));
+    std::optional<std::vector<std::uint64_t>> sizes = member_sizes(raw, h.blob, member_count(h), h.stored_members);
+    if (!sizes && h.parity_level)
+      sizes = member_sizes(repairing_reader(record), h.blob, member_count(h), h.stored_members);
     bool sized = sizes.has_value();
     for (std::size_t i = 0; sized && i < sizes->size(); ++i) sized = (*sizes)[i] <= largest_member(member_length(h, i));
     if (!sized) return pool_.then([this, record, target] { damaged_entry(record, target); });
@@ -425,7 +527,7 @@ private:
           entry->crc = crc32_combine(entry->crc, *crc, expected);
           entry->written += expected;
         };
-      }, held + (tree_ ? expected : 0));
+      }, reading_bytes(held, tree_ ? expected : 0));
     }
     pool_.then([this, entry, target] {
       const EntryHeader& eh = entry->record.header;
@@ -451,6 +553,8 @@ private:
   int status_ = kOk;
   std::vector<DirectoryEntry> directories_;
   std::map<dest::FileId, std::string> written_;   // files this extraction wrote, by entry path
+  std::vector<EntryRecord> run_;   // the entries of the run being read
+  std::uint64_t run_end_ = 0;      // the content offset its next entry must have
 };
 
 std::string mode_text(const EntryHeader& h) {

@@ -21,7 +21,9 @@ constexpr std::size_t kAtMtimeNanoseconds = 42;
 constexpr std::size_t kAtContentCrc = 46;
 constexpr std::size_t kAtMemberBytes = 50;
 constexpr std::size_t kAtLayout = 54;
-constexpr std::size_t kAtHeaderParityLevel = 64;
+constexpr std::size_t kAtRunContinues = 55;
+constexpr std::size_t kAtRunOffset = 56;
+constexpr std::size_t kAtHeaderParityLevel = 64;   // bytes 65..75 are zero
 constexpr std::size_t kAtEntryCount = 6;      // end record only
 constexpr std::size_t kAtHeaderCrc = 76;
 constexpr std::size_t kAtFileHeaderCrc = 12;  // file header bytes 5..11 are zero
@@ -88,7 +90,10 @@ EntryHeaderBytes encode_entry_header(const EntryHeader& h, std::string_view path
   put<4>(out, kAtMtimeNanoseconds, h.mtime_nanoseconds);
   put<4>(out, kAtContentCrc, h.content_crc);
   put<4>(out, kAtMemberBytes, h.member_bytes);
-  put<1>(out, kAtLayout, h.resilient ? kLayoutResilient : 0);
+  put<1>(out, kAtLayout, (h.resilient ? kLayoutResilient : 0) | (h.in_run ? kLayoutInRun : 0) |
+                             (h.stored_members ? kLayoutStoredMembers : 0));
+  put<1>(out, kAtRunContinues, h.run_continues ? 1 : 0);
+  put<8>(out, kAtRunOffset, h.run_offset);
   put<1>(out, kAtHeaderParityLevel, h.header_parity_level);
   put<4>(out, kAtHeaderCrc, header_crc(out, path));
   return out;
@@ -113,7 +118,7 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   };
   if (path.empty() || path.size() != path_length(b)) return fail("wrong path length");
   if (get<4>(b, kAtHeaderCrc) != header_crc(b, path)) return fail("entry header check failed");
-  if ((b[kAtLayout] & ~kLayoutKnown) || !zero(b.subspan(kAtLayout + 1, kAtHeaderParityLevel - kAtLayout - 1)) ||
+  if ((b[kAtLayout] & ~kLayoutKnown) || b[kAtRunContinues] > 1 ||
       !zero(b.subspan(kAtHeaderParityLevel + 1, kAtHeaderCrc - kAtHeaderParityLevel - 1)))
     return fail("unknown entry header fields");
   EntryHeader h;
@@ -133,6 +138,10 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   h.member_bytes = std::uint32_t(get<4>(b, kAtMemberBytes));
   h.resilient = b[kAtLayout] & kLayoutResilient;
   h.header_parity_level = b[kAtHeaderParityLevel];
+  h.in_run = b[kAtLayout] & kLayoutInRun;
+  h.stored_members = b[kAtLayout] & kLayoutStoredMembers;
+  h.run_continues = b[kAtRunContinues];
+  h.run_offset = get<8>(b, kAtRunOffset);
   const bool directory = h.type == EntryType::directory;
   if (h.level > 9 || h.parity_level > bch::kMaxLevel) return fail("unknown level");
   if (flags != ((directory ? kFlagDirectory : 0) | (h.parity_level ? kFlagParity : 0)))
@@ -146,6 +155,13 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   if ((h.original == 0) != (h.blob == 0) || (h.original == 0) != (h.member_bytes == 0))
     return fail("sizes do not match");
   if (h.member_bytes > kMaxMemberBytes) return fail("member size too large");
+  if (h.original == 0 && h.stored_members) return fail("stored members without content");
+  if (!h.in_run && (h.run_continues || h.run_offset)) return fail("run fields outside a run");
+  // A run is one member, so each of its entries is a single member's part, and the whole run
+  // stays within a member's bound.
+  if (h.in_run && (h.original == 0 || h.member_bytes != h.original || h.stored_members ||
+                   h.run_offset > kMaxMemberBytes || kMaxMemberBytes - h.run_offset < h.original))
+    return fail("run fields do not match the entry");
   if (h.stored < h.blob || h.stored - h.blob < header_parity ||
       h.stored - h.blob - header_parity != bch::parity_size(h.parity_level, h.blob))
     return fail("stored size does not match the parity level");

@@ -23,13 +23,16 @@ constexpr std::size_t kMaxPathBytes = 4096;
 constexpr std::uint8_t kFlagDirectory = 2;
 constexpr std::uint8_t kFlagParity = 4;
 
+// Layout bits of an entry header's byte 54; each tells a layout that the first release did not
+// write, so that a reader of that release refuses such an entry instead of misreading it.
+constexpr std::uint8_t kLayoutResilient = 0x01;      // header parity in `stored`, recovery record
+constexpr std::uint8_t kLayoutInRun = 0x02;          // the blob is part of a run's lzip member
+constexpr std::uint8_t kLayoutStoredMembers = 0x04;  // the blob may hold stored members
+constexpr std::uint8_t kLayoutKnown = kLayoutResilient | kLayoutInRun | kLayoutStoredMembers;
+
 // Largest number of original bytes in one lzip member; bounds what one decompression produces
 // before its size is checked, whatever an archive claims.
 constexpr std::uint32_t kMaxMemberBytes = 64u << 20;
-
-// Byte 54 of an entry header: the layout features the entry uses. 1.0.0 wrote 0.
-constexpr std::uint8_t kLayoutResilient = 0x01;   // header parity in `stored`, recovery record
-constexpr std::uint8_t kLayoutKnown = kLayoutResilient;
 
 enum class EntryType : std::uint8_t { file = 0, directory = 1 };
 
@@ -49,6 +52,12 @@ struct EntryHeader {
   // of the 80 header bytes followed by the path; the blob follows it.
   bool resilient = false;
   std::uint8_t header_parity_level = 0;   // 1..7 when resilient, else 0
+  bool stored_members = false;      // some members are stored as they are, not compressed
+  // A run: consecutive entries whose contents are one lzip member, each blob holding the bytes
+  // that belong to its entry (see docs/kvarc-format.md).
+  bool in_run = false;
+  bool run_continues = false;       // the next entry continues this entry's run
+  std::uint64_t run_offset = 0;     // content bytes of the run before this entry's
 };
 
 // Bytes of header parity at the start of `stored`: 0 for the layout of 1.0.0.

@@ -31,9 +31,10 @@ void OrderedPool::worker() {
   }
 }
 
-void OrderedPool::push(Work work) {
+void OrderedPool::push(Work work, std::uint64_t bytes) {
   std::packaged_task<Commit()> task(std::move(work));
-  pending_.push_back({task.get_future(), 0});
+  pending_.push_back({task.get_future(), bytes});
+  bytes_in_flight_ += bytes;
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
@@ -43,18 +44,23 @@ void OrderedPool::push(Work work) {
   wake_.notify_one();
 }
 
-void OrderedPool::submit(Work work, std::uint64_t bytes) {
-  // A piece larger than the limit still goes, alone.
-  while (!pending_.empty() && bytes_in_flight_ + bytes > max_bytes_) run_oldest();
-  push(std::move(work));
-  pending_.back().bytes = bytes;
-  bytes_in_flight_ += bytes;
+void OrderedPool::make_room(std::uint64_t bytes) {
+  // A piece larger than the limit still goes, alone. A commit that queues more work must not
+  // run the commits after it, which would then run before it ends.
+  while (!in_commit_ && !pending_.empty() && bytes_in_flight_ + bytes > max_bytes_) run_oldest();
 }
 
-void OrderedPool::then(Commit commit) {
+void OrderedPool::submit(Work work, std::uint64_t bytes) {
+  make_room(bytes);
+  push(std::move(work), bytes);
+}
+
+void OrderedPool::then(Commit commit, std::uint64_t bytes) {
+  make_room(bytes);
   std::promise<Commit> ready;
   ready.set_value(std::move(commit));
-  pending_.push_back({ready.get_future(), 0});
+  pending_.push_back({ready.get_future(), bytes});
+  bytes_in_flight_ += bytes;
 }
 
 void OrderedPool::drain() {
@@ -66,13 +72,20 @@ void OrderedPool::run_oldest() {
   pending_.pop_front();
   bytes_in_flight_ -= front.bytes;
   const Commit commit = front.commit.get();
-  if (commit) commit();
+  if (!commit) return;
+  in_commit_ = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{in_commit_};
+  commit();
 }
 
 unsigned worker_count() { return std::max(std::thread::hardware_concurrency(), 1u); }
 
 std::uint64_t bytes_in_flight(unsigned workers, std::uint64_t piece_bytes) {
-  return std::max<std::uint64_t>(2 * std::uint64_t(workers) * piece_bytes, 256u << 20);
+  const std::uint64_t pieces = workers + workers / 4 + 1;
+  return std::max<std::uint64_t>(pieces * piece_bytes, 64u << 20);
 }
 
 } // namespace kvarc

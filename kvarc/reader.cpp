@@ -76,6 +76,24 @@ void ArchiveReader::read_exactly(std::uint64_t offset, std::span<std::uint8_t> b
   }
 }
 
+void ArchiveReader::read_record(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  constexpr std::size_t kWindowBytes = 64 << 10;
+  // Rebuilt blocks and the end of what can be read are read_exactly's to handle.
+  if (!rebuilt_.empty() || !readable(offset, buffer.size())) return read_exactly(offset, buffer);
+  const bool inside = offset >= window_at_ && offset - window_at_ <= window_.size() &&
+                      window_.size() - (offset - window_at_) >= buffer.size();
+  if (!inside && buffer.size() <= kWindowBytes / 2) {
+    window_.resize(std::size_t(std::min<std::uint64_t>(kWindowBytes, readable_ - offset)));
+    window_.resize(file_.read_at(offset, window_));
+    window_at_ = offset;
+  }
+  if (offset < window_at_ || offset - window_at_ > window_.size() ||
+      window_.size() - (offset - window_at_) < buffer.size())
+    return read_exactly(offset, buffer);
+  const auto from = window_.begin() + std::ptrdiff_t(offset - window_at_);
+  std::copy(from, from + std::ptrdiff_t(buffer.size()), buffer.begin());
+}
+
 std::optional<EntryRecord> ArchiveReader::next() {
   for (;;) {
     std::string why;
@@ -130,7 +148,7 @@ bool ArchiveReader::at_end(std::string& why) {
     why = "truncated archive" + at;
     return false;
   }
-  read_exactly(position_, bytes);
+  read_record(position_, bytes);
   const bool last = size_ - position_ == bytes.size();
   const std::uint16_t length = path_length(bytes);
   const std::optional<std::uint64_t> count = length == 0 ? decode_end_record(bytes) : std::nullopt;
@@ -163,7 +181,7 @@ bool ArchiveReader::readable(std::uint64_t offset, std::uint64_t bytes) const {
 
 std::optional<EntryRecord> ArchiveReader::entry_at(std::uint64_t offset, std::string& why) {
   EntryHeaderBytes bytes{};
-  read_exactly(offset, bytes);
+  read_record(offset, bytes);
   const std::string at = " at offset " + std::to_string(offset);
   const std::uint16_t length = path_length(bytes);
   EntryRecord record;
@@ -175,7 +193,7 @@ std::optional<EntryRecord> ArchiveReader::entry_at(std::uint64_t offset, std::st
     why = "truncated archive" + at;
   } else {
     record.path.resize(length);
-    read_exactly(path_offset, {reinterpret_cast<std::uint8_t*>(record.path.data()), record.path.size()});
+    read_record(path_offset, {reinterpret_cast<std::uint8_t*>(record.path.data()), record.path.size()});
     header = decode_entry_header(bytes, record.path, why);
   }
   if (!header) header = repaired_header(offset, record.path, record.header_bits_repaired);

@@ -63,6 +63,9 @@ private:
   std::optional<EntryHeader> repaired_header(std::uint64_t offset, std::string& path, std::uint64_t& bits);
   std::optional<std::uint64_t> next_header(std::uint64_t from);
   std::string stated_path(std::uint64_t header, std::uint64_t resume);
+  // Reads headers and paths through a window of the file: an archive of many small entries
+  // would otherwise cost two system calls per entry.
+  void read_record(std::uint64_t offset, std::span<std::uint8_t> buffer);
 
   std::string path_;
   fs::File file_;
@@ -79,6 +82,8 @@ private:
   int header_parity_level_ = 0;            // the last such entry's
   // Blocks the recovery record rebuilt, by offset, read instead of the file's.
   std::map<std::uint64_t, std::vector<std::uint8_t>> rebuilt_;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t window_at_ = 0;
 };
 
 // Reads exactly buffer.size() bytes at `offset` or throws Error naming the archive.

@@ -9,6 +9,7 @@ namespace kvarc {
 namespace {
 
 constexpr std::array<std::uint8_t, 5> kMemberStart = {'L', 'Z', 'I', 'P', 1};   // magic, version 1
+constexpr std::array<std::uint8_t, 4> kStoredStart = {'K', 'V', 'S', 'T'};      // a stored member
 constexpr std::uint64_t kTrailerBytes = 20;
 constexpr std::size_t kScanBytes = 1 << 20;
 
@@ -21,7 +22,7 @@ std::uint64_t member_length(const EntryHeader& h, std::uint64_t index) {
 }
 
 // Offsets in the blob where a member header could begin, in order.
-std::vector<std::uint64_t> member_starts(const BlobReader& read, std::uint64_t blob) {
+std::vector<std::uint64_t> member_starts(const BlobReader& read, std::uint64_t blob, bool stored_members) {
   std::vector<std::uint64_t> starts;
   std::vector<std::uint8_t> window;
   for (std::uint64_t at = 0; at < blob; at += kScanBytes) {
@@ -30,7 +31,8 @@ std::vector<std::uint64_t> member_starts(const BlobReader& read, std::uint64_t b
     while (window.size() >= kMemberStart.size() && !read(at, window)) window.resize(window.size() / 2);
     if (window.size() < kMemberStart.size()) break;
     for (std::size_t i = 0; i + kMemberStart.size() <= window.size() && i < kScanBytes; ++i)
-      if (std::equal(kMemberStart.begin(), kMemberStart.end(), window.begin() + std::ptrdiff_t(i)))
+      if (std::equal(kMemberStart.begin(), kMemberStart.end(), window.begin() + std::ptrdiff_t(i)) ||
+          (stored_members && std::equal(kStoredStart.begin(), kStoredStart.end(), window.begin() + std::ptrdiff_t(i))))
         starts.push_back(at + i);
   }
   return starts;
@@ -63,7 +65,7 @@ Salvaged salvage_members(const EntryHeader& h, const BlobReader& read, const Con
   // does not decompress is taken to end at the next header; what comes after it counts only
   // when the walk then ends exactly at the blob's end with every member, since a destroyed or
   // a chance header would shift every index after it.
-  const std::vector<std::uint64_t> starts = member_starts(read, h.blob);
+  const std::vector<std::uint64_t> starts = member_starts(read, h.blob, h.stored_members);
   struct Found {
     std::uint64_t index;
     std::vector<std::uint8_t> content;

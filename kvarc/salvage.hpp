@@ -1,9 +1,9 @@
 // kvarc/salvage.hpp: what is intact of an entry whose content is damaged beyond repair.
 //
-// The blob's members are found from both ends: forwards from the first, each member ending
-// where the next member's header begins, and backwards from the last through each trailer's
-// member size, as far as each walk finds members that decompress to exactly their share. The
-// members neither walk reaches are the lost ones.
+// The blob's members (lzip members, or stored ones where the entry says so) are found from both
+// ends: forwards from the first, each member ending where the next member's header begins, and
+// backwards from the last through each trailer's member size, as far as each walk finds members
+// that decompress to exactly their share. The members neither walk reaches are the lost ones.
 #pragma once
 
 #include <cstdint>

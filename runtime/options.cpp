@@ -135,6 +135,8 @@ Step fail(const Parse& p, const std::string& message) {
   return Step::kError;
 }
 
+// "--logic" and everything after it belong to the logic commands; "--" and everything after
+// it to the application, which reads the words after "--" as operands, never as options.
 Step take_rest(Parse& p) {
   for (; p.i < p.argc; ++p.i) p.out.rest.emplace_back(p.argv[p.i]);
   return Step::kStop;
@@ -229,6 +231,7 @@ struct OptionRule {
 
 constexpr OptionRule kOptionRules[] = {
     {"--logic", false, take_rest},
+    {"--", false, take_rest},
     {"--help", false, print_help},
     {"-h", false, print_help},
     {"--version", false, print_version},

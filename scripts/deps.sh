@@ -22,7 +22,7 @@ packages=(
 if [ "${1:-}" = "--native" ]; then
   packages=("${native[@]}")
 elif [ "${1:-}" = "--bench" ]; then
-  packages+=(hexyl hyperfine time coreutils lzip plzip lziprecover par2)
+  packages+=(hexyl hyperfine time coreutils lzip plzip lziprecover par2 zstd)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #include "toolkit/retained.hpp"
 
 #include "runtime/design.hpp"
+#include "toolkit/retained_copy.hpp"
 
 #include <algorithm>
 
@@ -37,9 +38,11 @@ void retained_capture(Display* display, Window window) {
     scene.height = attributes.height;
     scene.valid = false;
   }
-  XCopyArea(display, window, scene.pixmap, default_gc(display), 0, 0,
-            static_cast<unsigned>(scene.width), static_cast<unsigned>(scene.height), 0, 0);
-  scene.valid = true;
+  // A copy that missed part of the frame leaves the scene invalid: the exposure that shows
+  // that part again then redraws everything instead of showing what the pixmap held before.
+  scene.valid = copy_whole_window(display, window, scene.pixmap, default_gc(display),
+                                  static_cast<unsigned>(scene.width),
+                                  static_cast<unsigned>(scene.height));
 }
 
 bool retained_present(Display* display, Window window, int x, int y, int w, int h) {

@@ -44,6 +44,10 @@ bool GtkTextView::on_button_press(int x, int y, int button) {
   return text_view_press(*this, metrics_of(*this), x, y, button);
 }
 
+bool GtkTextView::on_scroll(int x, int y, int button) {
+  return text_view_scroll(*this, metrics_of(*this), x, y, button);
+}
+
 bool GtkTextView::on_key(KeySym keysym, const char* typed) {
   return text_view_key(*this, metrics_of(*this), keysym, typed);
 }

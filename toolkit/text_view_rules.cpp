@@ -123,6 +123,19 @@ bool text_view_press(GtkTextView& view, const TextMetrics& metrics, int x, int y
   return true;
 }
 
+bool text_view_scroll(GtkTextView& view, const TextMetrics& metrics, int x, int y, int button) {
+  if (!view.visible || !view.sensitive || !view.contains(x, y)) return false;
+  if (button == kWheelUpButton) {
+    view.top_row = std::max(0, view.top_row - kWheelLines);
+    return true;
+  }
+  if (button != kWheelDownButton) return false;
+  const int rows = text_view_visible_rows(view, metrics);
+  const int count = static_cast<int>(text_view_lines(view, metrics).size());
+  view.top_row = std::min(view.top_row + kWheelLines, std::max(0, count - rows));
+  return true;
+}
+
 bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
                    const char* text) {
   if (!view.has_focus || !view.sensitive) return false;

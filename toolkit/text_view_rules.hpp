@@ -24,5 +24,10 @@ const std::vector<DisplayLine>& text_view_lines(const GtkTextView& view,
 
 void text_view_ensure_cursor_visible(GtkTextView& view, const TextMetrics& metrics);
 bool text_view_press(GtkTextView& view, const TextMetrics& metrics, int x, int y, int button);
+// Display lines one wheel notch scrolls by.
+inline constexpr int kWheelLines = 3;
+// A wheel notch over the visible, sensitive view: `top_row` moves kWheelLines up or down, no
+// further than a page key would take it.
+bool text_view_scroll(GtkTextView& view, const TextMetrics& metrics, int x, int y, int button);
 bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
                    const char* text);

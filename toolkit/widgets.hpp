@@ -57,6 +57,7 @@ inline constexpr KeySym kKeyReturn = 0xFF0D;
 inline constexpr KeySym kKeyKpEnter = 0xFF8D;
 inline constexpr KeySym kKeySpace = 0x20;
 inline constexpr KeySym kKeyTab = 0xFF09;
+inline constexpr KeySym kKeyLeftTab = 0xFE20;  // Shift+Tab
 inline constexpr KeySym kKeyBackSpace = 0xFF08;
 inline constexpr KeySym kKeyDelete = 0xFFFF;
 inline constexpr KeySym kKeyHome = 0xFF50;
@@ -67,6 +68,10 @@ inline constexpr KeySym kKeyDown = 0xFF54;
 inline constexpr KeySym kKeyPageUp = 0xFF55;
 inline constexpr KeySym kKeyPageDown = 0xFF56;
 inline constexpr KeySym kKeyEnd = 0xFF57;
+
+// The pointer buttons a wheel notch arrives as.
+inline constexpr int kWheelUpButton = 4;
+inline constexpr int kWheelDownButton = 5;
 
 struct GtkButton : WidgetHead {
   bool pressed = false;  // a primary press inside has not been released yet
@@ -217,6 +222,8 @@ struct GtkTextView : WidgetHead {
   int pad_px() const;
   void ensure_cursor_visible();
   bool on_button_press(int x, int y, int button);
+  // A wheel notch over the view scrolls it; the caret and the focus stay where they are.
+  bool on_scroll(int x, int y, int button);
   bool on_key(KeySym keysym, const char* text);
   // Replaces the text and shows it from the beginning.
   void set_text(std::string value);

@@ -17,6 +17,16 @@ TEST(ConsolePrecheck, KeepsApplicationArgumentsInOrder) {
   EXPECT_EQ(r.rc, 0);
 }
 
+TEST(ConsolePrecheck, LeavesEverythingFromTheDoubleDashOn) {
+  Args args = {"-n", "4", "--", "--quiet", "--theme", "--interval", "0", "--help"};
+  Result r;
+  EXPECT_FALSE(console_precheck_logic(args, r));
+  EXPECT_EQ(args, (Args{"-n", "4", "--", "--quiet", "--theme", "--interval", "0", "--help"}));
+  EXPECT_TRUE(r.err.empty());
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(r.rc, 0);
+}
+
 TEST(ConsolePrecheck, VerboseReportsTheValidatedInterval) {
   Args args = {"--interval=0.25", "--verbose", "f"};
   Result r;
@@ -75,4 +85,60 @@ TEST(OptionInt64, PrefixRuleWithSixtyFourBitSaturation) {
       {"-99999999999999999999999999", INT64_MIN},
   };
   for (const Row& row : rows) EXPECT_EQ(option_int64(row.text), row.value) << row.text;
+}
+
+TEST(OptionInt64, HexadecimalAfterZeroXWithTheSameSaturation) {
+  struct Row {
+    const char* text;
+    std::int64_t value;
+  };
+  const Row rows[] = {
+      {"0x100", 256},
+      {"0X100", 256},
+      {"0xDeadBeef", 0xdeadbeef},
+      {" \t+0x10", 16},
+      {"-0x10", -16},
+      {"0x1fz", 31},
+      {"0x140000000", 0x140000000},
+      {"0x7fffffffffffffff", INT64_MAX},
+      {"0x8000000000000000", INT64_MAX},
+      {"0xffffffffffffffffffff", INT64_MAX},
+      {"-0x8000000000000000", INT64_MIN},
+      {"-0xffffffffffffffffffff", INT64_MIN},
+      // No hex digit after the prefix: the decimal 0, then other text.
+      {"0x", 0},
+      {"0xg1", 0},
+      {"0x 1", 0},
+      // Only a leading "0x" switches: decimal numbers keep their rules.
+      {"010", 10},
+      {"1x10", 1},
+      {"00x10", 0},
+      {"x10", 0},
+  };
+  for (const Row& row : rows) EXPECT_EQ(option_int64(row.text), row.value) << row.text;
+}
+
+TEST(LogicRun, DoubleDashEndsTheOptions) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;  // the one error line
+  };
+  const Row rows[] = {
+      {{"--"}, "byteowl: FILE required"},
+      {{"--", "-missing.bin"}, "byteowl: No such file or directory"},
+      {{"--", "--selftest"}, "byteowl: No such file or directory"},
+      {{"--", "--version"}, "byteowl: No such file or directory"},
+      {{"--", "--help"}, "byteowl: No such file or directory"},
+      {{"--", "--theme", "x"}, "byteowl: only one FILE argument"},
+      {{"--", "a", "--"}, "byteowl: only one FILE argument"},
+      {{"--", "--", "--"}, "byteowl: only one FILE argument"},
+      {{"--", "--width", "3"}, "byteowl: only one FILE argument"},
+      {{"-x", "--", "f"}, "byteowl: unknown option -x"},
+      {{"--width", "3", "--", "f"}, "byteowl: --width must be 4..64"},
+  };
+  for (const Row& row : rows) {
+    const Result r = logic_run(row.args);
+    EXPECT_EQ(r.err, std::vector<std::string>{row.err}) << ::testing::PrintToString(row.args);
+    EXPECT_TRUE(r.out.empty()) << ::testing::PrintToString(row.args);
+  }
 }

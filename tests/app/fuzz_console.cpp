@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -72,8 +73,14 @@ struct Expected {
 
 // Byte counts and offsets are whole 64-bit numbers: a value past 2^32 must not wrap into the
 // file. Out-of-range text saturates, as the C library's conversion does.
+// After "0x" or "0X" and a hex digit the digits are hexadecimal; every other text is decimal.
 std::int64_t read_number(const std::string& text) {
-  return std::strtoll(text.c_str(), nullptr, 10);
+  std::size_t i = text.find_first_not_of(" \t\n\v\f\r");
+  if (i != std::string::npos && (text[i] == '+' || text[i] == '-')) ++i;
+  const bool hex = i != std::string::npos && i + 2 < text.size() && text[i] == '0' &&
+                   (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0;
+  return std::strtoll(text.c_str(), nullptr, hex ? 16 : 10);
 }
 
 std::string reference_dump(const std::vector<std::uint8_t>& file, std::int64_t offset,
@@ -100,8 +107,14 @@ std::optional<Expected> expect_success(const std::vector<std::string>& args,
   std::vector<std::string> kept;
   int verbosity = 0;
   std::string interval = "5";
+  std::size_t options_end = args.size();  // in `kept`: where "--" stands
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--") {
+      options_end = kept.size();
+      kept.insert(kept.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
     if (a == "--interval" && i + 1 < args.size()) {
       char shown[64];
       std::snprintf(shown, sizeof shown, "%g", std::strtod(args[++i].c_str(), nullptr));
@@ -118,14 +131,9 @@ std::optional<Expected> expect_success(const std::vector<std::string>& args,
       kept.push_back(a);
     }
   }
-  const bool help_or_version = std::any_of(args.begin(), args.end(), [](const std::string& a) {
-    return a == "--help" || a == "-h" || a == "--version";
-  });
-  if (help_or_version) {
-    for (const std::string& a : kept) {
-      if (a == "--version") return Expected{"byteowl 0.1.0\n", {}};
-      if (a == "--help" || a == "-h") return Expected{kHelp, {}};
-    }
+  for (std::size_t i = 0; i < std::min(options_end, kept.size()); ++i) {
+    if (kept[i] == "--version") return Expected{"byteowl 0.1.0\n", {}};
+    if (kept[i] == "--help" || kept[i] == "-h") return Expected{kHelp, {}};
   }
   Expected e;
   if (verbosity == 1)
@@ -136,11 +144,19 @@ std::optional<Expected> expect_success(const std::vector<std::string>& args,
   bool colour = true;
   std::int64_t count = -1, offset = 0;
   int width = 16;
+  bool operands_only = false;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const std::string& a = kept[i];
     const bool has_next = i + 1 < kept.size();
+    if (operands_only) {
+      if (path) return std::nullopt;
+      path = a;
+      continue;
+    }
     if (a == "--selftest") return Expected{"byteowl selftest: PASS\n", {}};
-    if (a == "--no-color") {
+    if (a == "--") {
+      operands_only = true;
+    } else if (a == "--no-color") {
       colour = false;
     } else if (a == "-n" && has_next) {
       count = read_number(kept[++i]);

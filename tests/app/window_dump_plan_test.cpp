@@ -31,6 +31,14 @@ const FieldCase kFieldCases[] = {
     {"", "xyz", "", true},
     {"", "", "4", true},           {"", "", "64", true},        {"", "", "3", false},
     {"", "", "65", false},         {"", "", "abc", false},      {"", "", "-16", false},
+    // Hexadecimal bytes and offsets, at and past the same limits.
+    {"0x10000", "", "", true},     {"0X10001", "", "", false},  {"0xffff", "", "", true},
+    {"-0x1", "", "", false},       {"0x1_0", "", "", true},     {"0x", "", "", true},
+    {"", "0x40000000", "", true},  {"", "0x40000001", "", false},
+    {"", "0x100000000", "", false}, {"", "0xFFFFFFFFFFFFFFFFFF", "", false},
+    {"", " 0X3fffFFFF ", "", true},
+    // The width stays decimal: 0x10 reads as 0.
+    {"", "", "0x10", false},
 };
 
 TEST(PlanDump, FieldLimits) {
@@ -65,15 +73,18 @@ struct ArgsCase {
 };
 
 const ArgsCase kArgsCases[] = {
-    {{"data.bin", "", "", "", true}, {"--no-color", "-n", "4096", "data.bin"}},
-    {{"data.bin", "", "", "", false}, {"-n", "4096", "data.bin"}},
+    {{"data.bin", "", "", "", true}, {"--no-color", "-n", "4096", "--", "data.bin"}},
+    {{"data.bin", "", "", "", false}, {"-n", "4096", "--", "data.bin"}},
     {{" data.bin\t", " 64 ", " 8\n", "\r32 ", true},
-     {"--no-color", "-n", "64", "--offset", "8", "--width", "32", "data.bin"}},
-    {{"f", "", "", "8", true}, {"--no-color", "-n", "4096", "--width", "8", "f"}},
-    {{"f", "", "0", "", false}, {"-n", "4096", "--offset", "0", "f"}},
-    {{"f", "zz", "", "", false}, {"-n", "zz", "f"}},  // passed on as typed
-    {{"--selftest", "", "", "", true}, {"--no-color", "-n", "4096", "--selftest"}},
-    {{"-x", "", "", "", false}, {"-n", "4096", "-x"}},
+     {"--no-color", "-n", "64", "--offset", "8", "--width", "32", "--", "data.bin"}},
+    {{"f", "", "", "8", true}, {"--no-color", "-n", "4096", "--width", "8", "--", "f"}},
+    {{"f", "", "0", "", false}, {"-n", "4096", "--offset", "0", "--", "f"}},
+    {{"f", "zz", "", "", false}, {"-n", "zz", "--", "f"}},  // passed on as typed
+    {{"f", "0x100", "0X40", "", false}, {"-n", "0x100", "--offset", "0X40", "--", "f"}},
+    // A name that looks like an option is still the file to dump.
+    {{"--selftest", "", "", "", true}, {"--no-color", "-n", "4096", "--", "--selftest"}},
+    {{"-x", "", "", "", false}, {"-n", "4096", "--", "-x"}},
+    {{"--", "", "", "", false}, {"-n", "4096", "--", "--"}},
 };
 
 TEST(PlanDump, ArgumentLists) {

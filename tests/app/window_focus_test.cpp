@@ -1,5 +1,5 @@
-// The window's press routing on widgets placed where the window puts them, never bound to a
-// display: which entry receives the keys, and that it is the only one drawn as focused.
+// The window's press and key routing on widgets placed where the window puts them, never bound
+// to a display: which widget holds the one focus, takes the keys and shows the focus mark.
 //
 // GoogleTest comes first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include "app/main_window.hpp"
 
 #include <array>
+#include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,10 +23,16 @@ Widget* at(Widget* w, int x0, int y0, int x1, int y1) {
   return w;
 }
 
+// Indices into WindowFocus::widgets(), in layout order.
+enum Which { kFile, kBytes, kOffset, kWidth, kDump, kSelftest, kMock, kCheck, kView, kNone };
+
+// A point inside each widget.
+constexpr std::pair<int, int> kPoint[] = {{440, 28},  {440, 68},  {440, 108}, {440, 148}, {90, 189},
+                                          {240, 189}, {415, 189}, {560, 189}, {300, 300}};
+
 struct Press {
   int x, y;
-  int focused;  // index of the entry that receives the keys afterwards
-  std::array<bool, 4> shown;  // which entries show the focus afterwards
+  Which focused;  // the one widget with the focus afterwards
 };
 
 class WindowFocus : public ::testing::Test {
@@ -40,6 +48,18 @@ class WindowFocus : public ::testing::Test {
     g_nocolor_check = at(new GtkCheckButton, 545, 172, 740, 206);
     g_view = at(new GtkTextView, 20, 242, 740, 512);
     g_focused_entry = g_file_entry;
+    g_dump_button->clicked = [this] { clicks.push_back(kDump); };
+    g_selftest_button->clicked = [this] { clicks.push_back(kSelftest); };
+    g_mock_button->clicked = [this] { clicks.push_back(kMock); };
+    g_nocolor_check->toggled = [this](bool) { clicks.push_back(kCheck); };
+    for (GtkEntry* entry : entries()) {
+      entry->set_text("abc");
+      const Which which = static_cast<Which>(entry == g_file_entry     ? kFile
+                                             : entry == g_bytes_entry  ? kBytes
+                                             : entry == g_offset_entry ? kOffset
+                                                                       : kWidth);
+      entry->activate = [this, which] { clicks.push_back(which); };
+    }
   }
 
   void TearDown() override {
@@ -55,42 +75,161 @@ class WindowFocus : public ::testing::Test {
     return {g_file_entry, g_bytes_entry, g_offset_entry, g_width_entry};
   }
 
+  static std::array<WidgetHead*, 9> widgets() {
+    return {g_file_entry,  g_bytes_entry,     g_offset_entry, g_width_entry,   g_dump_button,
+            g_selftest_button, g_mock_button, g_nocolor_check, g_view};
+  }
+
+  // The widget with the focus, checking that no other one shows it.
+  static Which focused() {
+    Which found = kNone;
+    for (std::size_t i = 0; i < widgets().size(); ++i) {
+      if (!widgets()[i]->has_focus) continue;
+      EXPECT_EQ(found, kNone) << "widgets " << found << " and " << i << " both show the focus";
+      found = static_cast<Which>(i);
+    }
+    return found;
+  }
+
+  static void click(Which w) { window_button_press(kPoint[w].first, kPoint[w].second, 1); }
+
+  static bool key(KeySym keysym, const char* text = nullptr, unsigned state = 0) {
+    return window_key_press(keysym, text, state);
+  }
+
   static void run(const std::vector<Press>& presses) {
     for (std::size_t i = 0; i < presses.size(); ++i) {
       const Press& p = presses[i];
       EXPECT_TRUE(window_button_press(p.x, p.y, 1)) << "press " << i;
-      EXPECT_EQ(g_focused_entry, entries()[static_cast<std::size_t>(p.focused)]) << "press " << i;
-      for (std::size_t e = 0; e < 4; ++e)
-        EXPECT_EQ(entries()[e]->has_focus, p.shown[e]) << "press " << i << ", entry " << e;
+      EXPECT_EQ(focused(), p.focused) << "press " << i;
+      if (p.focused <= kWidth) {
+        EXPECT_EQ(g_focused_entry, entries()[static_cast<std::size_t>(p.focused)]) << "press " << i;
+      }
     }
   }
+
+  std::vector<Which> clicks;
 };
 
 TEST_F(WindowFocus, ClickingAnEntryTakesTheFocusFromTheOneThatHadIt) {
-  run({{440, 28, 0, {true, false, false, false}},
-       {440, 68, 1, {false, true, false, false}},
-       {440, 108, 2, {false, false, true, false}},
-       {440, 148, 3, {false, false, false, true}},
-       {440, 28, 0, {true, false, false, false}}});
+  run({{440, 28, kFile},
+       {440, 68, kBytes},
+       {440, 108, kOffset},
+       {440, 148, kWidth},
+       {440, 28, kFile}});
 }
 
-TEST_F(WindowFocus, AnEntryPressedOnItsEdgeOutsideTheBandsShowsNoFocus) {
+TEST_F(WindowFocus, AnEntryTakingAPressOnItsEdgeOutsideTheBandsTakesTheFocus) {
   // x 740 is the entries' right edge: the entry takes the press, the bands end at 739.
-  run({{440, 68, 1, {false, true, false, false}},
-       {740, 28, 1, {false, true, false, false}},
-       {440, 148, 3, {false, false, false, true}},
-       {145, 43, 0, {true, false, false, false}}});
+  run({{440, 68, kBytes}, {740, 28, kFile}, {440, 148, kWidth}, {145, 43, kFile}});
 }
 
-TEST_F(WindowFocus, PressesElsewhereLeaveTheFocusedEntry) {
-  run({{440, 108, 2, {false, false, true, false}}});
-  for (const auto& [x, y] : {std::pair{90, 189}, std::pair{600, 189}, std::pair{300, 300}}) {
-    window_button_press(x, y, 1);
-    EXPECT_EQ(g_focused_entry, g_offset_entry);
-    EXPECT_TRUE(g_offset_entry->has_focus);
+TEST_F(WindowFocus, EveryWidgetThatTakesAPressTakesTheFocusFromAllOthers) {
+  run({{440, 108, kOffset},
+       {90, 189, kDump},
+       {240, 189, kSelftest},
+       {415, 189, kMock},
+       {560, 189, kCheck},
+       {300, 300, kView},
+       {440, 28, kFile},
+       {300, 300, kView},
+       {90, 189, kDump}});
+}
+
+TEST_F(WindowFocus, PressesNobodyTakesLeaveTheFocus) {
+  run({{440, 108, kOffset}});
+  for (const auto& [x, y] : {std::pair{745, 28}, std::pair{300, 48}, std::pair{530, 189},
+                             std::pair{10, 300}}) {
+    EXPECT_FALSE(window_button_press(x, y, 1)) << x << ", " << y;
+    EXPECT_EQ(focused(), kOffset) << x << ", " << y;
   }
-  EXPECT_FALSE(window_button_press(300, 48, 1));  // between two entries nothing takes it
-  EXPECT_TRUE(g_offset_entry->has_focus);
+  // Only the primary button presses a widget, so no other button moves the focus.
+  for (int button : {2, 3}) {
+    for (Which w : {kFile, kDump, kCheck, kView}) {
+      EXPECT_FALSE(window_button_press(kPoint[w].first, kPoint[w].second, button));
+      EXPECT_EQ(focused(), kOffset) << "button " << button << " on widget " << w;
+    }
+  }
+}
+
+TEST_F(WindowFocus, ReturnActivatesTheWidgetClickedLast) {
+  click(kSelftest);
+  key(kKeyReturn);
+  click(kMock);
+  key(kKeyReturn);
+  click(kBytes);
+  key(kKeyReturn);
+  click(kCheck);
+  key(kKeySpace, " ");
+  click(kView);
+  EXPECT_FALSE(key(kKeyReturn));  // the read-only view takes no Return, and nobody else does
+  EXPECT_EQ(clicks, (std::vector<Which>{kSelftest, kMock, kBytes, kCheck}));
+}
+
+TEST_F(WindowFocus, AfterAClickIntoTheViewNavigationKeysMoveTheViewsCaret) {
+  g_view->text = "first line\nsecond line";
+  click(kFile);
+  EXPECT_TRUE(key(kKeyHome));
+  EXPECT_EQ(g_file_entry->cursor, 0);
+  EXPECT_TRUE(window_button_press(30, 250, 1));  // the view's first line, column 0
+  EXPECT_EQ(g_view->cursor, 0);
+  EXPECT_TRUE(key(kKeyEnd));
+  EXPECT_TRUE(key(kKeyLeft));
+  EXPECT_EQ(g_view->cursor, 9);
+  EXPECT_EQ(g_file_entry->cursor, 0) << "the entry's caret stays put";
+  EXPECT_FALSE(key('x', "x"));  // typing reaches no entry while the view has the focus
+  EXPECT_EQ(g_file_entry->text, "abc");
+}
+
+TEST_F(WindowFocus, TabWalksTheStopsInLayoutOrderAndShiftTabWalksBack) {
+  const std::vector<Which> forward = {kFile, kBytes, kOffset, kWidth, kDump,
+                                      kSelftest, kMock, kCheck, kFile};
+  for (std::size_t i = 0; i < forward.size(); ++i) {
+    EXPECT_TRUE(key(kKeyTab)) << "tab " << i;
+    EXPECT_EQ(focused(), forward[i]) << "tab " << i;
+  }
+  // Shift+Tab arrives as ISO_Left_Tab from the server's keymap, or as Tab with Shift held.
+  const std::vector<std::pair<KeySym, unsigned>> back_keys = {
+      {kKeyLeftTab, ShiftMask}, {kKeyTab, ShiftMask}, {kKeyLeftTab, 0}};
+  const std::vector<Which> backward = {kCheck, kMock, kSelftest};
+  for (std::size_t i = 0; i < back_keys.size(); ++i) {
+    EXPECT_TRUE(key(back_keys[i].first, nullptr, back_keys[i].second)) << "shift+tab " << i;
+    EXPECT_EQ(focused(), backward[i]) << "shift+tab " << i;
+  }
+  key(kKeyReturn);
+  EXPECT_EQ(clicks, std::vector<Which>{kSelftest});
+}
+
+TEST_F(WindowFocus, TabFromTheViewGoesToTheFirstStopShiftTabToTheLast) {
+  click(kView);
+  key(kKeyTab);
+  EXPECT_EQ(focused(), kFile);
+  EXPECT_EQ(g_focused_entry, g_file_entry);
+  key('x', "x");
+  EXPECT_EQ(g_file_entry->text, "abcx") << "the entry reached by Tab takes the keys";
+  click(kView);
+  key(kKeyLeftTab, nullptr, ShiftMask);
+  EXPECT_EQ(focused(), kCheck);
+}
+
+TEST_F(WindowFocus, TheWheelScrollsTheViewAndMovesNoFocus) {
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "line\n";
+  g_view->text = forty;  // 41 display lines, 16 rows shown
+  click(kBytes);
+  EXPECT_TRUE(window_button_press(300, 300, 5));
+  EXPECT_TRUE(window_button_press(300, 300, 5));
+  EXPECT_EQ(g_view->top_row, 6);
+  EXPECT_TRUE(window_button_press(300, 300, 4));
+  EXPECT_EQ(g_view->top_row, 3);
+  EXPECT_EQ(g_view->cursor, 0);
+  EXPECT_EQ(focused(), kBytes);
+  // Outside the view the wheel does nothing, also over an entry's band.
+  for (Which w : {kFile, kDump, kCheck}) {
+    EXPECT_FALSE(window_button_press(kPoint[w].first, kPoint[w].second, 5));
+    EXPECT_EQ(focused(), kBytes);
+  }
+  EXPECT_EQ(g_view->top_row, 3);
 }
 
 }  // namespace

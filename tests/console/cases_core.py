@@ -184,6 +184,31 @@ CASES = [
          stdout=BIG_TAIL),
     Case(name="offset at the end of a 5 GiB file", args=["-n", "16", "--offset", "5368709120", "big.bin"],
          setup=big_sparse, stdout=NO_RUNS),
+    # Hexadecimal counts and offsets, as hex dumps print them.
+    Case(name="hex offset 0x5 on 20 bytes", args=["--offset", "0x5", "t.bin"], files={"t.bin": TWENTY},
+         stdout="00000005  46 47 48 49 4a 4b 4c 4d  4e 4f 50 51 52 53 54     |FGHIJKLMNOPQRST|\n"
+                "printable runs: 1, longest 15 bytes at offset 0x5\n"),
+    Case(name="hex offset with capital X and digits", args=["--offset", "0XA", "t.bin"], files={"t.bin": TWENTY},
+         stdout="0000000a  4b 4c 4d 4e 4f 50 51 52  53 54                    |KLMNOPQRST|\n"
+                "printable runs: 1, longest 10 bytes at offset 0xa\n"),
+    ex("hex count", ["-n", "0x3", "ex.bin"],
+       stdout="00000000  48 65 6c                                          |Hel|\n" + NO_RUNS),
+    ex("hex count 0x0 prints only the summary", ["-n", "0x0", "ex.bin"], stdout=NO_RUNS),
+    ex("hex offset past the end", ["--offset", "0x100", "ex.bin"], stdout=NO_RUNS),
+    ex("negative hex offset is the start", ["--offset", "-0x10", "ex.bin"], stdout=EXAMPLE_DUMP),
+    ex("hex offset beyond 64 bits saturates", ["--offset", "0x10000000000000000", "ex.bin"], stdout=NO_RUNS),
+    ex("hex count beyond 64 bits is everything", ["-n", "0xffffffffffffffffff", "ex.bin"], stdout=EXAMPLE_DUMP),
+    ex("0x without a hex digit is 0", ["-n", "0xg", "ex.bin"], stdout=NO_RUNS),
+    ex("a leading zero stays decimal", ["-n", "010", "--width", "4", "ex.bin"], stdout=(
+        "00000000  48 65 6c 6c  |Hell|\n"
+        "00000004  6f 2c 20 57  |o, W|\n"
+        "00000008  6f 72        |or|\n"
+        "printable runs: 1, longest 10 bytes at offset 0x0\n")),
+    ex("the width stays decimal", ["--width", "0x10", "ex.bin"], stderr="byteowl: --width must be 4..64\n", rc=2),
+    Case(name="hex offset across 2^32", args=["--offset", "0xfffffff8", "-n", "0x18", "big.bin"], setup=big_sparse,
+         stdout="fffffff8  41 42 43 44 45 46 47 48  49 4a 4b 4c 4d 4e 4f 50  |ABCDEFGHIJKLMNOP|\n"
+                "100000008  51 52 53 54 55 56 57 58                           |QRSTUVWX|\n"
+                "printable runs: 1, longest 24 bytes at offset 0xfffffff8\n"),
     ex("offset beyond 64 bits saturates", ["--offset", "99999999999999999999", "ex.bin"], stdout=NO_RUNS),
     ex("negative offset beyond 64 bits is the start", ["--offset", "-99999999999999999999", "ex.bin"],
        stdout=EXAMPLE_DUMP),
@@ -335,7 +360,26 @@ CASES = [
     ex("--no-color=1 reaches the application", ["--no-color=1", "ex.bin"],
        stderr="byteowl: unknown option --no-color=1\n", rc=2),
     Case(name="--nocolor is unknown", args=["--nocolor"], stderr="error: unknown option --nocolor\n" + USAGE, rc=2),
-    Case(name="-- alone is unknown", args=["--"], stderr="error: unknown option --\n" + USAGE, rc=2),
+    # "--" ends the options, as for other utilities: what follows is the file, whatever it looks like.
+    Case(name="-- alone wants the file", args=["--"], stderr=FILE_REQUIRED, rc=2),
+    Case(name="-- before a file named like an option", args=["--", "-dash.bin"], files={"-dash.bin": EXAMPLE},
+         stdout=EXAMPLE_DUMP),
+    ex("options before --", ["-n", "0", "--no-color", "--", "ex.bin"], stdout=NO_RUNS),
+    ex("-- after the file", ["ex.bin", "--"], stdout=EXAMPLE_DUMP),
+    Case(name="--version after -- is a file name", args=["--", "--version"], stderr=NO_SUCH_FILE, rc=1),
+    Case(name="--help after -- is a file name", args=["--", "--help"], stderr=NO_SUCH_FILE, rc=1),
+    Case(name="--selftest after -- is a file name", args=["--", "--selftest"], stderr=NO_SUCH_FILE, rc=1),
+    Case(name="a theme after -- is not chosen", args=["--", "--theme", "nord"],
+         stderr="byteowl: only one FILE argument\n", rc=2),
+    Case(name="--kvarc after -- is a file name", args=["--", "--kvarc"], stderr=NO_SUCH_FILE, rc=1),
+    Case(name="--logic after -- is a file name", args=["--", "--logic"], stderr=NO_SUCH_FILE, rc=1),
+    Case(name="a second -- is a file name", args=["--", "--"], files={"--": EXAMPLE}, stdout=EXAMPLE_DUMP),
+    Case(name="-- and two files", args=["--", "-a", "-b"], stderr="byteowl: only one FILE argument\n", rc=2),
+    ex("the value of -n may be --", ["-n", "--", "ex.bin"], stdout=NO_RUNS),
+    ex("logic run with --", ["--logic", "run", "--", "ex.bin"], stdout=EXAMPLE_DUMP),
+    Case(name="logic run --version after --", args=["--logic", "run", "--", "--version"], stderr=NO_SUCH_FILE, rc=1),
+    Case(name="a display does not open the window for --", args=["--"], env={"DISPLAY": ":999"},
+         stderr=FILE_REQUIRED, rc=2),
     ex("common options after --logic are verbatim", ["--logic", "run", "--quiet", "ex.bin"], stdout=EXAMPLE_DUMP),
     ex("the kvarc mode takes over", ["--kvarc"], stderr=(
         "usage: --kvarc create <src> <archive.kvarc> [level 0-9] [ecc 0-7]\n"

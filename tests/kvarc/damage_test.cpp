@@ -108,7 +108,7 @@ TEST(DamageSweep, AnyLostSectorOfFourKibIsRebuilt) {
   for (int i = 0; i < 200; ++i)
     kvtest::write_bytes(s / "tree" / "many" / std::to_string(i),
                         kvtest::mixed_bytes(3000 + 37 * std::size_t(i), std::uint32_t(i)));
-  kvtest::write_bytes(s / "tree" / "big.bin", kvtest::random_bytes(3u << 20, 7));
+  kvtest::write_bytes(s / "tree" / "big.bin", kvtest::random_bytes(7u << 19, 7));
   const std::string archive = kvtest::utf8(s / "a.kvarc");
   ASSERT_EQ(kvarc_run({"-c", "-1", "-e", "4", kvtest::utf8(s / "tree"), archive}).status, 0);
   const auto whole = kvtest::read_bytes(s / "a.kvarc");
@@ -144,11 +144,14 @@ TEST(DamageSweep, AnyLostSectorOfFourKibIsRebuilt) {
   }
 }
 
-// A header destroyed beyond its parity and without the recovery record costs its entry alone:
-// the reader goes on at the next header, names the damage, and every other entry comes out.
+// A header destroyed beyond its parity and without the recovery record costs its entry alone
+// (with the rest of its run, when small files share one): the reader goes on at the next
+// header, names the damage, and every other entry comes out. Here a file of two members cuts
+// the run, so a.txt's run holds a.txt alone.
 TEST(DamageSweep, AHeaderBeyondRepairCostsOnlyItsEntry) {
   Scratch s;
   make_small_tree(s / "tree");
+  kvtest::write_bytes(s / "tree" / "b-large.bin", kvtest::random_bytes(3u << 19, 8));
   const std::string archive = kvtest::utf8(s / "a.kvarc");
   ASSERT_EQ(kvarc_run({"-c", "-6", "-e", "2", kvtest::utf8(s / "tree"), archive}).status, 0);
   auto bytes = kvtest::read_bytes(s / "a.kvarc");
@@ -172,7 +175,8 @@ TEST(DamageSweep, AHeaderBeyondRepairCostsOnlyItsEntry) {
   const auto extracted = kvarc_run({"-d", kvtest::utf8(s / "d.kvarc"), kvtest::utf8(s / "out")});
   EXPECT_EQ(extracted.status, 1);
   EXPECT_EQ(kvtest::names_below(s / "out"),
-            (std::vector<std::string>{"tree", "tree/sub", "tree/sub/b.bin", "tree/sub/empty"}));
+            (std::vector<std::string>{"tree", "tree/b-large.bin", "tree/sub", "tree/sub/b.bin", "tree/sub/empty"}));
+  EXPECT_TRUE(kvtest::read_bytes(s / "out" / "tree" / "b-large.bin") == kvtest::read_bytes(s / "tree" / "b-large.bin"));
   EXPECT_TRUE(kvtest::read_bytes(s / "out" / "tree" / "sub" / "b.bin") ==
               kvtest::read_bytes(s / "tree" / "sub" / "b.bin"));
 }

@@ -67,6 +67,33 @@ TEST(Format, EntryHeaderRoundTripsWithTheOffsetsByteowlReads) {
   EXPECT_EQ(back->mtime_nanoseconds, h.mtime_nanoseconds);
   EXPECT_EQ(back->content_crc, h.content_crc);
   EXPECT_EQ(back->member_bytes, h.member_bytes);
+  EXPECT_FALSE(back->in_run || back->run_continues || back->run_offset || back->stored_members);
+}
+
+// Byte 54 tells the layout, bytes 55 to 63 where an entry sits in its run.
+TEST(Format, RunFieldsRoundTripAtTheirOffsets) {
+  kvarc::EntryHeader h = sample_header();
+  h.original = 5000;
+  h.member_bytes = 5000;
+  h.in_run = true;
+  h.run_continues = true;
+  h.run_offset = 0x030405;
+  const auto bytes = kvarc::encode_entry_header(h, "a");
+  EXPECT_EQ(bytes[54], kvarc::kLayoutInRun);
+  EXPECT_EQ(bytes[55], 1);
+  EXPECT_EQ(bytes[56], 0x05);
+  EXPECT_EQ(bytes[58], 0x03);
+  for (std::size_t i = 64; i < 76; ++i) EXPECT_EQ(bytes[i], 0) << i;
+  std::string why;
+  const auto back = kvarc::decode_entry_header(bytes, "a", why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_TRUE(back->in_run && back->run_continues && !back->stored_members);
+  EXPECT_EQ(back->run_offset, h.run_offset);
+  kvarc::EntryHeader stored = sample_header();
+  stored.stored_members = true;
+  const auto stored_bytes = kvarc::encode_entry_header(stored, "a");
+  EXPECT_EQ(stored_bytes[54], kvarc::kLayoutStoredMembers);
+  EXPECT_TRUE(kvarc::decode_entry_header(stored_bytes, "a", why)->stored_members);
 }
 
 TEST(Format, EveryFlippedBitOfAHeaderOrItsPathIsCaught) {
@@ -98,6 +125,27 @@ TEST(Format, ConsistentButImpossibleHeadersAreRefused) {
       {"content without members", [](kvarc::EntryHeader& h) { h.member_bytes = 0; }},
       {"blob without content", [](kvarc::EntryHeader& h) { h.original = 0; }},
       {"directory with content", [](kvarc::EntryHeader& h) { h.type = kvarc::EntryType::directory; }},
+      {"run continued outside a run", [](kvarc::EntryHeader& h) { h.run_continues = true; }},
+      {"run offset outside a run", [](kvarc::EntryHeader& h) { h.run_offset = 1; }},
+      {"run entry of several members", [](kvarc::EntryHeader& h) { h.in_run = true; }},
+      {"run entry with stored members",
+       [](kvarc::EntryHeader& h) {
+         h.in_run = true;
+         h.member_bytes = std::uint32_t(h.original);
+         h.stored_members = true;
+       }},
+      {"run beyond a member's bound",
+       [](kvarc::EntryHeader& h) {
+         h.in_run = true;
+         h.member_bytes = std::uint32_t(h.original);
+         h.run_offset = (64u << 20) - h.original + 1;
+       }},
+      {"stored members of an empty file",
+       [](kvarc::EntryHeader& h) {
+         h.original = h.blob = h.stored = h.member_bytes = 0;
+         h.parity_level = 0;
+         h.stored_members = true;
+       }},
   };
   for (const Case& c : cases) {
     kvarc::EntryHeader h = sample_header();
@@ -274,12 +322,83 @@ TEST(Lzip, MemberSizesComeFromTheTrailersBackwards) {
     std::copy_n(blob.begin() + std::ptrdiff_t(at), out.size(), out.begin());
     return true;
   };
-  EXPECT_EQ(kvarc::member_sizes(read, blob.size(), 4), std::optional(sizes));
-  EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), 3));
-  EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), 5));
-  EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), std::uint64_t(1) << 62));
+  EXPECT_EQ(kvarc::member_sizes(read, blob.size(), 4, false), std::optional(sizes));
+  EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), 3, false));
+  EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), 5, false));
+  EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), std::uint64_t(1) << 62, false));
   blob[blob.size() - 1] ^= 0x40;   // the last member claims to be huge
-  EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), 4));
+  EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), 4, false));
+}
+
+// A stored member frames its data like lzip's members, so a blob of both kinds divides from
+// its end the same way; the entry must say that it may hold stored members.
+TEST(Lzip, StoredMembersRoundTripAndDivideABlobLikeLzipOnes) {
+  const auto text = kvtest::mixed_bytes(5000, 1);
+  const auto noise = kvtest::random_bytes(70000, 2);
+  const auto stored = kvarc::store_member(noise);
+  EXPECT_EQ(stored.size(), noise.size() + kvarc::kStoredOverheadBytes);
+  std::string why;
+  std::vector<std::uint8_t> back;
+  EXPECT_EQ(kvarc::decompress_member(stored, noise.size(), &back, why), kvarc::crc32(noise)) << why;
+  EXPECT_TRUE(back == noise);
+  std::vector<std::uint8_t> blob = kvarc::compress_member(6, text);
+  const std::vector<std::uint64_t> sizes = {blob.size(), stored.size()};
+  blob.insert(blob.end(), stored.begin(), stored.end());
+  const kvarc::BlobReader read = [&](std::uint64_t at, std::span<std::uint8_t> out) {
+    if (at > blob.size() || blob.size() - at < out.size()) return false;
+    std::copy_n(blob.begin() + std::ptrdiff_t(at), out.size(), out.begin());
+    return true;
+  };
+  EXPECT_EQ(kvarc::member_sizes(read, blob.size(), 2, true), std::optional(sizes));
+  EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), 2, false));
+  // Every field of the frame is checked: magic, data, CRC, sizes.
+  for (std::size_t at : {std::size_t(0), std::size_t(4), stored.size() - 20, stored.size() - 16, stored.size() - 8}) {
+    auto bent = stored;
+    bent[at] ^= 1;
+    EXPECT_FALSE(kvarc::decompress_member(bent, noise.size(), nullptr, why)) << at;
+  }
+  EXPECT_FALSE(kvarc::decompress_member(stored, noise.size() - 1, nullptr, why));
+  EXPECT_TRUE(kvarc::looks_incompressible(noise));
+  EXPECT_FALSE(kvarc::looks_incompressible(kvtest::mixed_bytes(70000, 3)));
+}
+
+// Parts of one member: each part's bytes end where its content does, so the parts before a
+// cut decode alone, and the dictionary carries across parts.
+TEST(Lzip, PartsOfOneMemberDecodeUpToAnyCut) {
+  std::vector<std::vector<std::uint8_t>> contents;
+  std::vector<std::span<const std::uint8_t>> in;
+  std::vector<std::uint64_t> expected;
+  for (int i = 0; i < 5; ++i) contents.push_back(kvtest::mixed_bytes(300 + 1000 * std::size_t(i), 7));
+  for (const auto& c : contents) {
+    in.emplace_back(c);
+    expected.push_back(c.size());
+  }
+  const auto parts = kvarc::compress_parts(6, in);
+  ASSERT_EQ(parts.size(), 5u);
+  std::uint64_t together = 0, alone = 0;
+  for (std::size_t i = 0; i < 5; ++i) {
+    together += parts[i].size();
+    alone += kvarc::compress_member(6, contents[i]).size();
+  }
+  EXPECT_LT(together, alone);   // the same text again costs little in one member
+  std::vector<std::span<const std::uint8_t>> spans(parts.begin(), parts.end());
+  for (std::size_t cut = 0; cut <= 5; ++cut) {
+    std::vector<std::vector<std::uint8_t>> out(5);
+    const auto crcs = kvarc::decompress_parts(std::span(spans).first(cut), expected, cut == 5, &out);
+    for (std::size_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(crcs[i].has_value(), i < cut) << cut << " " << i;
+      if (i < cut) {
+        EXPECT_TRUE(out[i] == contents[i]) << cut << " " << i;
+      }
+    }
+  }
+  // A whole member must end with its trailer: without it the last part is not trusted.
+  auto cut_trailer = parts;
+  cut_trailer.back().resize(cut_trailer.back().size() - 20);
+  std::vector<std::span<const std::uint8_t>> short_spans(cut_trailer.begin(), cut_trailer.end());
+  const auto crcs = kvarc::decompress_parts(short_spans, expected, true, nullptr);
+  EXPECT_TRUE(crcs[3].has_value());
+  EXPECT_FALSE(crcs[4].has_value());
 }
 
 TEST(Lzip, MembersKeepEveryCoreBusyInWholeRounds) {
@@ -352,6 +471,24 @@ TEST(OrderedPool, BytesInFlightStayWithinTheLimit) {
   EXPECT_EQ(held, 0u);
   EXPECT_LE(most, 1000u + 50 + 30 * 6);   // the limit plus the piece that waited for room
   EXPECT_GT(most, 500u);                  // and the limit, not one piece at a time
+}
+
+// A commit that queues more work while the budget is full must not run the commits after it
+// from inside itself: they would run before it ends.
+TEST(OrderedPool, ACommitQueuesWorkWithoutRunningLaterCommitsInsideIt) {
+  std::vector<std::string> order;
+  kvarc::OrderedPool pool(2, 10);
+  pool.submit([&]() -> kvarc::OrderedPool::Commit {
+    return [&] {
+      order.push_back("a begins");
+      pool.submit([&]() -> kvarc::OrderedPool::Commit { return [&] { order.push_back("b"); }; }, 10);
+      pool.then([&] { order.push_back("c"); }, 10);
+      order.push_back("a ends");
+    };
+  }, 8);
+  pool.submit([&]() -> kvarc::OrderedPool::Commit { return [&] { order.push_back("x"); }; }, 1);
+  pool.drain();
+  EXPECT_EQ(order, (std::vector<std::string>{"a begins", "a ends", "x", "b", "c"}));
 }
 
 TEST(OrderedPool, AWorkersErrorSurfacesInItsPlace) {

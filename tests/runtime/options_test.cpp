@@ -54,6 +54,18 @@ TEST_F(Options, LogicPassesEverythingAfterItVerbatim) {
   EXPECT_EQ(o.verbosity, -1);
 }
 
+TEST_F(Options, DoubleDashKeepsItselfAndEverythingAfterItForTheApplication) {
+  WfOptions o;
+  ASSERT_EQ(parse({"-n", "4", "--", "--theme", "nord", "--help", "--bogus", "--"}, o), 0);
+  EXPECT_EQ(o.rest, (std::vector<std::string>{"-n", "4", "--", "--theme", "nord", "--help",
+                                              "--bogus", "--"}));
+  EXPECT_EQ(o.theme, nullptr);
+  WfOptions value;
+  ASSERT_EQ(parse({"--screenshot", "--", "f"}, value), 0);  // a value, not the end of options
+  EXPECT_EQ(value.screenshot, "--");
+  EXPECT_EQ(value.rest, (std::vector<std::string>{"f"}));
+}
+
 TEST_F(Options, ValuesFollowTheValueRule) {
   WfOptions o;
   ASSERT_EQ(parse({"--screenshot", "--fullscreen", "--geometry=640x480", "--render-mode", "dirty"}, o), 0);

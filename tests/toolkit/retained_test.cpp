@@ -13,6 +13,7 @@ using toolkit_test::fill;
 using toolkit_test::kWindowX;
 using toolkit_test::kWindowY;
 using toolkit_test::read_pixels;
+using toolkit_test::screen;
 using toolkit_test::ScopedWindow;
 
 namespace {
@@ -183,6 +184,52 @@ TEST_P(KeptScene, UnmappedWindowIsNotCaptured) {
   xf::retained_capture(display(), window.id());
   EXPECT_EQ(xf::retained_scene().pixmap, Pixmap(0));
   EXPECT_FALSE(xf::retained_scene().valid);
+}
+
+// The X server keeps no pixels of a window where it cannot be seen; these three run on Linux
+// only, since the layer's windows keep back buffers that always hold the whole frame.
+TEST_P(KeptScene, ACoveredPartLeavesTheCaptureIncomplete) {
+  ScopedWindow window(kWindowX, kWindowY, kW, kH, kDamage);
+  xf::retained_present(display(), window.id(), 0, 0, kW, kH);
+  {
+    ScopedWindow cover(kWindowX + 50, kWindowY + 40, 60, 50, kDamage);
+    capture_frame(window.id());
+    EXPECT_FALSE(xf::retained_scene().valid);
+    EXPECT_FALSE(xf::retained_present(display(), window.id(), 0, 0, kW, kH));
+  }
+  capture_frame(window.id());
+  EXPECT_TRUE(xf::retained_scene().valid);
+  fill(window.id(), kDamage, 0, 0, kW, kH);
+  EXPECT_TRUE(xf::retained_present(display(), window.id(), 0, 0, kW, kH));
+  XSync(display(), False);
+  const auto got = read_pixels(window.id(), 0, 0, kW, kH);
+  EXPECT_EQ(count(got, kFrame), got.size()) << "the frame drawn once the cover was gone";
+}
+
+TEST_P(KeptScene, AWindowPartlyOffTheScreenLeavesTheCaptureIncomplete) {
+  ScopedWindow window(WFXDisplayWidth(display(), screen()) - kW / 2, kWindowY, kW, kH, kDamage);
+  xf::retained_present(display(), window.id(), 0, 0, kW, kH);
+  capture_frame(window.id());
+  EXPECT_FALSE(xf::retained_scene().valid);
+  XMoveWindow(display(), window.id(), kWindowX, kWindowY);
+  XSync(display(), False);
+  capture_frame(window.id());
+  EXPECT_TRUE(xf::retained_scene().valid);
+}
+
+TEST_P(KeptScene, AnExposureQueuedBeforeTheCopyLeavesTheCaptureIncomplete) {
+  ScopedWindow window(kWindowX, kWindowY, kW, kH, kDamage);
+  XSelectInput(display(), window.id(), ExposureMask);
+  xf::retained_present(display(), window.id(), 0, 0, kW, kH);
+  { ScopedWindow cover(kWindowX + 50, kWindowY + 40, 60, 50, kDamage); }
+  XSync(display(), False);  // the uncovered part's exposure is queued now
+  capture_frame(window.id());
+  EXPECT_FALSE(xf::retained_scene().valid);
+  XEvent event;
+  while (XCheckTypedEvent(display(), Expose, &event)) {
+  }
+  capture_frame(window.id());
+  EXPECT_TRUE(xf::retained_scene().valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Retained,

@@ -169,6 +169,7 @@ TEST_P(ViewTable, LeavesTheState) {
   view.changed = [&changed] { ++changed; };
   run_steps(c.steps, [&](const Step& s) {
     if (s.kind == Ev::press) return text_view_press(view, eight(), s.x, s.y, s.button);
+    if (s.kind == Ev::wheel) return text_view_scroll(view, eight(), s.x, s.y, s.button);
     return text_view_key(view, eight(), KeySym(s.x), s.text);
   });
   EXPECT_EQ(view.text, c.text);
@@ -226,6 +227,22 @@ const ViewCase kViewCases[] = {
     {"PressAboveTheFirstRowGoesToTheFirstLine", {"abc\ndef", 5}, {press(700, 243)}, "abc\ndef", 3,
      0, 0},
     {"PressCountsFromTheTopRowWithoutScrolling", {k40, 0, 10}, {press(26, 248)}, k40, 20, 10, 0},
+    // 40 lines in 16 rows: the wheel stops with the last line on the last row, at top row 24.
+    {"WheelScrollsThreeLinesANotchWithinTheText", {k40},
+     {wheel(300, 300, 5), wheel(300, 300, 5), wheel(300, 300, 5), wheel(300, 300, 5),
+      wheel(300, 300, 5), wheel(300, 300, 5), wheel(300, 300, 5), wheel(300, 300, 5),
+      wheel(300, 300, 5), wheel(300, 300, 4)},
+     k40, 0, 21, 0},
+    {"WheelUpStopsAtTheTop", {k40, 0, 2}, {wheel(300, 300, 4), wheel(300, 300, 4)}, k40, 0, 0, 0},
+    {"WheelOnAShortTextStaysAtTheTop", {"abc\ndef"}, {wheel(300, 300, 5)}, "abc\ndef", 0, 0, 0},
+    {"WheelNeedsNoFocusAndLeavesTheCaret", {k40, 5, 0, false, 0, false}, {wheel(20, 242, 5)},
+     k40, 5, 3, 0},
+    {"WheelOutsideTheViewOrAnotherButtonIsNotTaken", {k40},
+     {wheel(19, 300, 5, false), wheel(300, 513, 5, false), wheel(300, 300, 1, false),
+      wheel(300, 300, 3, false)},
+     k40, 0, 0, 0},
+    {"ClickAfterTheWheelPlacesTheCaretWithoutScrolling", {k40},
+     {wheel(300, 300, 5), wheel(300, 300, 5), press(26, 248 + 16)}, k40, 2 * 7, 6, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(TextView, ViewTable, testing::ValuesIn(kViewCases),

@@ -17,7 +17,7 @@ inline const TextMetrics& eight() {
   return m;
 }
 
-enum class Ev { press, release, motion, key };
+enum class Ev { press, release, motion, key, wheel };
 
 struct Step {
   Ev kind;
@@ -33,6 +33,9 @@ inline Step press(int x, int y, int button = 1, bool consumed = true) {
 }
 inline Step release(int x, int y, int button = 1, bool consumed = true) {
   return {Ev::release, x, y, button, nullptr, consumed};
+}
+inline Step wheel(int x, int y, int button, bool consumed = true) {
+  return {Ev::wheel, x, y, button, nullptr, consumed};
 }
 inline Step motion(int x, bool consumed = true) { return {Ev::motion, x, 0, 0, nullptr, consumed}; }
 inline Step key(KeySym keysym, const char* text = nullptr, bool consumed = true) {

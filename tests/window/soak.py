@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The window under a long run of random input: clicks in and around it, presses and releases
-of buttons 1 to 3, typed text and editing keys, Return and KP_Enter, all drawn from one seeded
-generator, so a seed names one sequence of events.
+of buttons 1 to 3, wheel notches, typed text and editing keys, Tab, space, Return and
+KP_Enter, all drawn from one seeded generator, so a seed names one sequence of events.
 
 While it runs the process must stay alive. Afterwards its whole echo is taken apart into the
 actions that produced it, and each one must be what the console prints: a dump's fields are
@@ -43,7 +43,7 @@ DATA_FILE = "d"
 ENTRIES = [(440, 28), (440, 68), (440, 108), (440, 148)]
 TARGETS = ENTRIES + [(90, 189), (240, 189), (415, 189), (560, 189), (380, 380)]
 KEYS = ["BackSpace", "Delete", "Left", "Right", "Up", "Down", "Home", "End", "Prior", "Next",
-        "Return", "KP_Enter"]
+        "Return", "KP_Enter", "Tab", "space"]
 # Words worth typing besides random text: the data file, numbers around the window's limits,
 # and texts that the console reads as options.
 WORDS = [DATA_FILE, DATA_FILE, DATA_FILE, " ", "0", "4", "7", "8", "16", "64", "65", "100",
@@ -180,7 +180,7 @@ class Soak:
         r = self.rng.random()
         if r < 0.22:
             x, y = self.point()
-            number = self.rng.choice((1, 1, 1, 2, 3))
+            number = self.rng.choice((1, 1, 1, 2, 3, 4, 5))  # 4 and 5: a wheel notch
             self.move(x, y)
             self.button(X.ButtonPress, number)
             self.button(X.ButtonRelease, number)

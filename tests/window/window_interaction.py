@@ -26,7 +26,12 @@ NO_COLOUR_BOX = (560, 189)
 ENTRY_BOXES = {"file": (145, 12, 740, 44), "bytes": (145, 52, 740, 84),
                "offset": (145, 92, 740, 124), "width": (145, 132, 740, 164)}
 SUMMARY_BOX = (20, 520, 740, 542)
+VIEW_BOX = (20, 242, 740, 512)
+VIEW = (380, 380)
+BUTTON_BOXES = {"dump": (20, 172, 160, 206), "selftest": (170, 172, 310, 206),
+                "example": (320, 172, 510, 206)}
 FOCUS_OUTLINE = (60, 120, 200)
+FOCUS_MARK = (60, 60, 60)  # the buttons' border colour without a theme
 SETTLE = 5.0  # seconds for a redraw to reach the screen after its action's echo
 
 EXAMPLE_BYTES = bytes.fromhex(
@@ -76,8 +81,9 @@ class Session:
 
 
 def prepare_files(workdir):
-    with open(os.path.join(workdir, "example.bin"), "wb") as f:
-        f.write(EXAMPLE_BYTES)
+    for name in ("example.bin", "-dash.bin"):
+        with open(os.path.join(workdir, name), "wb") as f:
+            f.write(EXAMPLE_BYTES)
     with open(os.path.join(workdir, "data.bin"), "wb") as f:
         f.write(bytes(range(256)) * 20 + b"a printable run at the end")
 
@@ -244,41 +250,16 @@ def summary_ink(pixels, x0=0, x1=None):
                       SUMMARY_BOX[3] + 1, background(pixels))
 
 
-def dump_named(s, name, old_length):
-    def action():
-        s.replace_text(FILE_ENTRY, name, old_length)
-        s.app.key("Return")
-        s.expect(*s.console("--no-color", "-n", "4096", name))
-    return summary_after(s, action)
-
-
-def ampersands_shown_literally(s):
-    """The console reports an option-like file name in the summary: with "&" drawn as a
-    character, "-a&b" is exactly as wide as "-axb"."""
-    right = {}
-    typed = [len("example.bin")]
-    try:
-        for name in ("-a&b", "-axb", "-a&&b", "-axxb"):
-            ink = summary_ink(dump_named(s, name, typed[-1]))
-            typed.append(len(name))
-            right[name] = max(x for x, _ in ink)
-    finally:
-        s.replace_text(FILE_ENTRY, "example.bin", max(typed))
-    if right["-axxb"] <= right["-axb"]:
-        raise AssertionError(f"the summary's right end does not follow its text: {right}")
-    if right["-a&b"] != right["-axb"] or right["-a&&b"] != right["-axxb"]:
-        raise AssertionError(f"right ends of the summary lines {right}")
-
-
-# "byteowl: unknown option " and this name make a line of 121 bytes, wider than the label.
-LONG_NAME = "-" + "abcdefgh" * 12
-
-
 def long_summary_cut_with_dots(s):
+    """The refusal of a bad field is a line of 117 bytes, wider than the summary label."""
+    def action():
+        s.replace_text(BYTES_ENTRY, "-1")
+        s.app.key("Return")
+        s.expect(b"", BAD_NUMBERS)
     try:
-        ink = summary_ink(dump_named(s, LONG_NAME, len("example.bin")))
+        ink = summary_ink(summary_after(s, action))
     finally:
-        s.replace_text(FILE_ENTRY, "example.bin", len(LONG_NAME))
+        s.replace_text(BYTES_ENTRY, "")
     beyond = [p for p in ink if p[0] > SUMMARY_BOX[2]]
     if beyond:
         raise AssertionError(f"{len(beyond)} points drawn right of the label, up to x "
@@ -303,13 +284,173 @@ def missing_file(s):
     s.expect(*s.console("--no-color", "-n", "4096", "no-such-file"))
 
 
-def option_as_file_name(s):
-    s.replace_text(FILE_ENTRY, "--selftest")
+def file_field_is_a_file_name(s):
+    """Whatever the File field holds is the name of the file to dump, never an option: the
+    window passes it after "--"."""
+    for name in ("-dash.bin", "--selftest", "--version", "--"):
+        s.replace_text(FILE_ENTRY, name)
+        s.app.click(*DUMP_BUTTON)
+        want = s.console("--no-color", "-n", "4096", "--", name)
+        if name == "-dash.bin":
+            # The same bytes as example.bin, so the same dump.
+            want = s.console("--no-color", "-n", "4096", "example.bin")
+            if not want[0] or want[1]:
+                raise AssertionError(f"the console did not dump example.bin: {want!r}")
+        elif want != (b"", b"byteowl: No such file or directory\n"):
+            raise AssertionError(f"the console did not take {name} for a file name: "
+                                 f"{want!r}")
+        s.expect(*want)
+    s.replace_text(FILE_ENTRY, "example.bin")
+
+
+def hexadecimal_fields(s):
+    """Bytes and offset read 0x numbers as hex, within the same limits as decimal ones."""
+    cases = [
+        (("0x10", "0x4"), ("-n", "16", "--offset", "4")),
+        (("0X1A", "0xA"), ("-n", "26", "--offset", "10")),
+        (("0x10000", "0x40000000"), ("-n", "65536", "--offset", "1073741824")),
+        (("0x10001", ""), None),
+        (("", "0x40000001"), None),
+    ]
+    for (count, offset), args in cases:
+        s.replace_text(BYTES_ENTRY, count)
+        s.replace_text(OFFSET_ENTRY, offset)
+        s.app.key("Return")
+        if args is None:
+            s.expect(b"", BAD_NUMBERS)
+        else:
+            s.expect(*s.console("--no-color", *args, "example.bin"))
+    s.replace_text(BYTES_ENTRY, "")
+    s.replace_text(OFFSET_ENTRY, "")
+
+
+def focus_marks(pixels):
+    """Which buttons show the focus rectangle, three pixels inside their box, and which
+    entries the focus outline."""
+    marked = [name for name, (x0, y0, x1, _) in BUTTON_BOXES.items()
+              if pixels.near(x0 + 12, y0 + 3, x1 - 12, y0 + 4, FOCUS_MARK, 30) > (x1 - x0) - 30]
+    outlined = [name for name, count in outline_counts(pixels).items() if count]
+    return marked, outlined
+
+
+def return_goes_to_the_button_clicked_last(s):
+    s.app.click(*SELFTEST_BUTTON)
+    s.expect(*s.console("--selftest"))
+    s.app.click(*MOCK_BUTTON)
+    example = s.console("--no-color", "example.bin")
+    example = (example[0] + b"example dump of 30 fixed bytes\n", example[1])
+    s.expect(*example)
+    s.app.key("Return")
+    s.expect(*example)
+
+    def only_the_example_button():
+        pixels = s.app.capture()
+        marked, outlined = focus_marks(pixels)
+        return marked == ["example"] and not outlined, (marked, outlined), pixels
+    settled(only_the_example_button, "focus marks (buttons, entries)")
+
+
+def keys_after_a_click_into_the_view(s):
+    """Once the view has the focus, keys reach neither the entry clicked before nor Return's
+    dump: the read-only view takes none of them."""
+    s.app.click(*FILE_ENTRY)
+    s.app.key("End")
+    s.app.click(*VIEW)
+    s.app.key("BackSpace", "BackSpace", "Home", "Return")
     s.app.click(*DUMP_BUTTON)
-    s.expect(*s.console("--no-color", "-n", "4096", "--selftest"))
-    s.replace_text(FILE_ENTRY, "-q")
-    s.app.click(*DUMP_BUTTON)
-    s.expect(*s.console("--no-color", "-n", "4096", "-q"))
+    s.expect(*s.console("--no-color", "-n", "4096", "example.bin"))
+
+    def only_the_view():
+        pixels = s.app.capture()
+        marked, outlined = focus_marks(pixels)
+        return not marked and not outlined, (marked, outlined), pixels
+    s.app.click(*VIEW)
+    settled(only_the_view, "focus marks after a click into the view")
+
+
+def tab_walks_the_focus(s):
+    """Tab and Shift+Tab through the entries, the buttons and the check box, in layout order,
+    wrapping around."""
+    s.app.click(*FILE_ENTRY)
+    s.app.key("Tab")
+    s.app.type("8")
+    s.app.key("Return")
+    s.expect(*s.console("--no-color", "-n", "8", "example.bin"))
+    s.app.key("Tab", "Tab", "Tab", "Return")  # offset, width, Dump file
+    s.expect(*s.console("--no-color", "-n", "8", "example.bin"))
+    s.app.key("shift+Tab", "shift+Tab", "shift+Tab", "End", "BackSpace")  # back to the bytes
+    s.app.key("Tab", "Tab", "Tab", "Tab", "Tab", "space")  # Show example data
+    out, err = s.console("--no-color", "example.bin")
+    s.expect(out + b"example dump of 30 fixed bytes\n", err)
+    s.app.key("Tab", "Tab", "Return")  # past the check box to the file entry
+    s.expect(*s.console("--no-color", "-n", "4096", "example.bin"))
+    s.app.key("shift+Tab", "shift+Tab", "space")  # back past the check box to Show example data
+    s.expect(out + b"example dump of 30 fixed bytes\n", err)
+
+
+def text_rows(pixels):
+    """The rows of the view's inside, without its frame."""
+    x0, y0, x1, y1 = VIEW_BOX
+    return [row[4 * (x0 + 8):4 * (x1 - 8)] for row in pixels.rows[y0 + 4:y1 - 4]]
+
+
+def line_pitch(rows):
+    """Distance between the tops of the first two text lines."""
+    blank = rows[0]
+    tops = [i for i in range(1, len(rows)) if rows[i] != blank and rows[i - 1] == blank]
+    if len(tops) < 2:
+        raise AssertionError(f"fewer than two text lines in the view: {tops}")
+    return tops[1] - tops[0]
+
+
+def shift_between(before, after):
+    """How far `after` shows the rows of `before` moved up, from the first third of `after`;
+    None when it does not."""
+    length = len(before) // 3
+    for shift in range(1, len(before) - length):
+        if after[:length] == before[shift:shift + length]:
+            return shift
+    return None
+
+
+def wheel_scrolls_the_view(s):
+    s.replace_text(FILE_ENTRY, "data.bin", len("example.bin"))
+    s.app.key("Return")
+    s.expect(*s.console("--no-color", "-n", "4096", "data.bin"))
+
+    def view_settled(what, previous=None):
+        def check():
+            pixels = s.app.capture()
+            rows = text_rows(pixels)
+            return previous is None or rows != previous, rows, pixels
+        return settled(check, what)
+    top = view_settled("the dump in the view")
+    pitch = line_pitch(top)
+    s.app.wheel(*FILE_ENTRY, 5)  # not over the view: nothing moves
+    s.app.wheel(*VIEW, 5)
+    down = view_settled("the view after a notch down", top)
+    if shift_between(top, down) != 3 * pitch:
+        raise AssertionError(f"the text moved by {shift_between(top, down)} pixels, "
+                             f"three lines are {3 * pitch}")
+    s.app.wheel(*VIEW, 4)
+    s.app.wheel(*VIEW, 4)  # at the top already: nothing more to scroll
+    back = view_settled("the view after two notches up", down)
+    if back != top:
+        raise AssertionError("two notches up did not show the beginning again")
+
+    s.replace_text(FILE_ENTRY, "example.bin", len("data.bin"))
+    s.app.key("Return")
+    s.expect(*s.console("--no-color", "-n", "4096", "example.bin"))
+    short = view_settled("the example in the view", top)
+    s.app.wheel(*VIEW, 5)
+    # Tab moves the focus outline to the bytes entry once the notch before it was handled.
+    s.app.key("Tab")
+
+    def bytes_outlined():
+        pixels = s.app.capture()
+        return outline_counts(pixels)["bytes"] > 20, text_rows(pixels), pixels
+    if settled(bytes_outlined, "the focus outline on the bytes entry") != short:
+        raise AssertionError("a text that fits the view scrolled")
 
 
 def selftest_button(s):
@@ -367,10 +508,15 @@ STEPS = [
     ("keys go to the focused entry wherever the pointer is", keys_follow_focus_not_pointer),
     ("a drag selects and typing replaces the selection", drag_selects_and_typing_replaces),
     ("only the entry that takes the keys shows the focus outline", one_focus_outline),
-    ("the summary draws \"&\" as it is", ampersands_shown_literally),
     ("a summary wider than its label ends in dots inside it", long_summary_cut_with_dots),
     ("a file that cannot be opened", missing_file),
-    ("file names that are options go to the console", option_as_file_name),
+    ("the File field is a file name, never an option", file_field_is_a_file_name),
+    ("hexadecimal bytes and offset", hexadecimal_fields),
+    ("Return goes to the button clicked last, the only one with a focus mark",
+     return_goes_to_the_button_clicked_last),
+    ("keys after a click into the view reach no entry", keys_after_a_click_into_the_view),
+    ("Tab and Shift+Tab walk the focus in layout order", tab_walks_the_focus),
+    ("the wheel scrolls the view three lines a notch, within the text", wheel_scrolls_the_view),
     ("Run selftest", selftest_button),
     ("Show example data", example_button),
     ("the close request ends the program with status 0", close_request_ends_with_0),

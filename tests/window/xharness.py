@@ -203,6 +203,11 @@ class App:
     def release(self, button):
         xdotool("mouseup", str(button))
 
+    def wheel(self, x, y, button):
+        """One wheel notch at window coordinates: button 4 up, 5 down."""
+        self.move(x, y)
+        xdotool("click", str(button))
+
     def type(self, text):
         xdotool("type", "--delay", "30", "--", text)
 
