@@ -78,7 +78,8 @@ inline std::uint32_t extracted_mode(std::uint32_t stored, std::uint32_t mask) { 
 
 // A file written under a temporary name beside `name` in `parent` ("name.kvarc-tmp", then with
 // a number) and renamed over `name` only when complete; removed through its parent's handle
-// otherwise.
+// otherwise. Windows writes a name that does not exist yet in place, created exclusively, and
+// removes it through its own handle when it is not completed.
 class NewFile {
 public:
   NewFile(DirectoryPtr parent, std::string name);

@@ -86,8 +86,17 @@ bool is_child(HANDLE child, HANDLE parent, const std::wstring& name) {
          CSTR_EQUAL;
 }
 
-FileId id_of(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+// The file's index. Everything that the walk reaches below DESTDIR is on DESTDIR's volume: it
+// never passes a reparse point, and a volume is mounted inside another only at one, so the
+// index alone tells files apart. Asked for on its own, not through GetFileInformationByHandle,
+// which Wine answers with the volume and the name too, both looked up by path, so it fails while
+// another process has the directory swapped for a link.
+NTSTATUS id_of(HANDLE h, FileId& id) {
+  FILE_INTERNAL_INFORMATION index{};
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status = NtQueryInformationFile(h, &io, &index, sizeof index, FileInternalInformation);
+  if (status == 0) id = {0, std::uint64_t(index.IndexNumber.QuadPart)};
+  return status;
 }
 
 // An open handle closed by its destructor.
@@ -147,7 +156,8 @@ Found find(const Directory& parent, const std::string& name) {
   if (status != 0) fail_status(parent.path() + "/" + name, status);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h.h, &info)) fs::fail(parent.path() + "/" + name, GetLastError());
-  Found found{Kind::file, id_of(info)};
+  Found found{Kind::file, {}};
+  if (const NTSTATUS status = id_of(h.h, found.id); status != 0) fail_status(parent.path() + "/" + name, status);
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !is_child(h.h, handle_of(parent), wname))
     found.kind = Kind::link;
   else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -163,21 +173,37 @@ void set_directory_mode_and_time(const Directory& directory, std::optional<std::
   fs::set_mode_and_time(handle_of(directory), directory.path(), std::nullopt, seconds, nanoseconds);
 }
 
+// A name that is not there yet is created exclusively and written in place. An exclusive create
+// neither follows nor replaces anything, and a file that fails is removed through its own
+// handle, so no temporary name and no rename are needed; that matters under Wine, which renames
+// and deletes by the path a file was opened under and so cannot rename or remove a temporary
+// while another process has its directory swapped for a link. Only an existing file is
+// replaced through a temporary and a rename, which keeps the replacement atomic.
 NewFile::NewFile(DirectoryPtr parent, std::string name) : parent_(std::move(parent)), name_(std::move(name)) {
+  // FILE_SHARE_DELETE lets an interruption remove the file while it is open.
+  constexpr ACCESS_MASK kAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+  HANDLE h = nullptr;
+  NTSTATUS status =
+      open_relative(handle_of(*parent_), fs::wide(name_), kAccess, FILE_SHARE_DELETE, FILE_CREATE,
+                    FILE_NON_DIRECTORY_FILE, h);
+  if (status == 0) {
+    temporary_ = name_;
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    remove_on_interrupt(parent_->path() + "/" + name_);
+    return;
+  }
+  if (status != kNameCollision) fail_status(parent_->path() + "/" + name_, status);
   constexpr unsigned kAttempts = 100;
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
     temporary_ = name_ + ".kvarc-tmp" + (attempt ? std::to_string(attempt) : std::string());
-    HANDLE h = nullptr;
-    // FILE_SHARE_DELETE lets an interruption remove the file while it is open.
-    const NTSTATUS status = open_relative(handle_of(*parent_), fs::wide(temporary_),
-                                          GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, FILE_CREATE,
-                                          FILE_NON_DIRECTORY_FILE, h);
+    status = open_relative(handle_of(*parent_), fs::wide(temporary_), kAccess, FILE_SHARE_DELETE, FILE_CREATE,
+                           FILE_NON_DIRECTORY_FILE, h);
     if (status == 0) {
       handle_ = reinterpret_cast<std::intptr_t>(h);
       remove_on_interrupt(parent_->path() + "/" + temporary_);
       return;
     }
-    if (status != kNameCollision) fail_status(parent_->path() + "/" + temporary_, status);
+    if (status != kNameCollision) fail_status(parent_->path() + "/" + name_, status);
   }
   throw Error(parent_->path() + "/" + name_ + ": no free temporary name beside it");
 }
@@ -189,18 +215,31 @@ NewFile::~NewFile() {
 }
 
 // Windows removes and renames through the handle. Wine does it by the name the file was
-// opened under, so while another process has the directory swapped for a link both fail and
-// would leave the temporary file behind: a few more tries outlast such a swap.
+// opened under, so while another process has the directory swapped for a link both fail: a
+// few more tries outlast a short swap, not one that goes on.
 constexpr int kTries = 50;
 
 void NewFile::remove_temporary() {
   const std::wstring name = fs::wide(temporary_);
   HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  // Tried again by name only while the name still leads to this file: by then it may be
+  // someone else's.
+  FileId ours;
+  const bool known = id_of(h, ours) == 0;
   for (int attempt = 0; attempt < kTries; ++attempt) {
     if (attempt) Sleep(1);
-    if (!h && open_relative(handle_of(*parent_), name, DELETE | FILE_WRITE_ATTRIBUTES, kAnyShare, FILE_OPEN,
-                            FILE_NON_DIRECTORY_FILE, h) != 0)
-      return;
+    if (!h) {
+      if (!known) return;
+      const NTSTATUS status = open_relative(handle_of(*parent_), name, DELETE | FILE_WRITE_ATTRIBUTES, kAnyShare,
+                                            FILE_OPEN, FILE_NON_DIRECTORY_FILE, h);
+      if (status == kNameNotFound) return;
+      if (status != 0) {
+        h = nullptr;
+        continue;
+      }
+      FileId now;
+      if (id_of(h, now) != 0 || now != ours) return void(CloseHandle(h));
+    }
     // A read-only file refuses deletion until its attribute is cleared.
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
@@ -209,11 +248,6 @@ void NewFile::remove_temporary() {
     SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
     CloseHandle(h);
     h = nullptr;
-    HANDLE left = nullptr;
-    const NTSTATUS status =
-        open_relative(handle_of(*parent_), name, FILE_READ_ATTRIBUTES, kAnyShare, FILE_OPEN, 0, left);
-    if (status == 0) CloseHandle(left);
-    if (status == kNameNotFound) return;
   }
 }
 
@@ -236,25 +270,29 @@ void NewFile::set_mode_and_time(std::uint32_t mode, std::int64_t seconds, std::u
 }
 
 FileId NewFile::id() {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &info))
-    fs::fail(parent_->path() + "/" + name_, GetLastError());
-  return id_of(info);
+  FileId id;
+  if (const NTSTATUS status = id_of(reinterpret_cast<HANDLE>(handle_), id); status != 0)
+    fail_status(parent_->path() + "/" + name_, status);
+  return id;
 }
 
-void NewFile::commit() {
-  const std::string path = parent_->path() + "/" + name_;
-  const std::wstring wname = fs::wide(name_);
+namespace {
+
+// Puts the complete file `file` over `name` in `parent`: a file or a link there is replaced,
+// never written through or changed.
+void rename_over(HANDLE file, const Directory& parent, const std::string& name) {
+  const std::string path = parent.path() + "/" + name;
+  const std::wstring wname = fs::wide(name);
   // Windows refuses to replace a read-only file. The attribute is cleared only on a plain file
   // of one link that really is this name: never on what a link or a hard link leads to.
   {
     Handle existing;
-    if (open_relative(handle_of(*parent_), wname, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kAnyShare, FILE_OPEN,
+    if (open_relative(handle_of(parent), wname, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kAnyShare, FILE_OPEN,
                       FILE_NON_DIRECTORY_FILE, existing.h) == 0) {
       BY_HANDLE_FILE_INFORMATION info{};
       if (GetFileInformationByHandle(existing.h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
           !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
-          info.nNumberOfLinks == 1 && is_child(existing.h, handle_of(*parent_), wname)) {
+          info.nNumberOfLinks == 1 && is_child(existing.h, handle_of(parent), wname)) {
         FILE_BASIC_INFO basic{};
         basic.FileAttributes = (info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY)) | FILE_ATTRIBUTE_NORMAL;
         SetFileInformationByHandle(existing.h, FileBasicInfo, &basic, sizeof basic);
@@ -265,22 +303,28 @@ void NewFile::commit() {
       std::max(sizeof(RenameInformation), offsetof(RenameInformation, name) + wname.size() * sizeof(wchar_t)));
   auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
   rename->replace_if_exists = TRUE;
-  rename->root_directory = handle_of(*parent_);
+  rename->root_directory = handle_of(parent);
   rename->name_bytes = ULONG(wname.size() * sizeof(wchar_t));
   std::memcpy(buffer.data() + offsetof(RenameInformation, name), wname.data(), rename->name_bytes);
   NTSTATUS status = 0;
   for (int attempt = 0; attempt < kTries; ++attempt) {
     if (attempt) Sleep(1);
     IO_STATUS_BLOCK io{};
-    status = NtSetInformationFile(reinterpret_cast<HANDLE>(handle_), &io, buffer.data(), ULONG(buffer.size()),
-                                  FileRenameInformation);
+    status = NtSetInformationFile(file, &io, buffer.data(), ULONG(buffer.size()), FileRenameInformation);
     if (status == 0 || status == kIsADirectory) break;
   }
   if (status == kIsADirectory) throw Error(path + ": exists and is a directory");
   if (status != 0) fail_status(path, status);
+}
+
+} // namespace
+
+void NewFile::commit() {
+  // A file created under its own name is in place already.
+  if (temporary_ != name_) rename_over(reinterpret_cast<HANDLE>(handle_), *parent_, name_);
   committed_ = true;
   forget_on_interrupt();
-  if (!CloseHandle(reinterpret_cast<HANDLE>(handle_))) fs::fail(path, GetLastError());
+  if (!CloseHandle(reinterpret_cast<HANDLE>(handle_))) fs::fail(parent_->path() + "/" + name_, GetLastError());
 }
 
 } // namespace kvarc::dest

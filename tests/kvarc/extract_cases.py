@@ -122,10 +122,24 @@ def collisions(work):
 
 # --- the race ----------------------------------------------------------------------------------
 
-def race(work, rounds):
+def same_file(archived, extracted):
+    """Whether an extracted file is the whole of the archived one, with its time: a file that
+    failed half-way must not stay under its name."""
+    if not os.path.lexists(archived):
+        return False
+    a, e = os.lstat(archived), os.lstat(extracted)
+    if stat.S_ISDIR(a.st_mode) or stat.S_ISDIR(e.st_mode):
+        return stat.S_ISDIR(a.st_mode) == stat.S_ISDIR(e.st_mode)
+    with open(archived, "rb") as f, open(extracted, "rb") as g:
+        return f.read() == g.read() and abs(a.st_mtime_ns - e.st_mtime_ns) < 1000
+
+
+def race(work, rounds, replacing=False):
     """Extracts a tree of 300 files while a thread keeps swapping dest/top/sub for a link to a
-    folder outside: nothing may appear outside, and no temporary file may stay anywhere."""
-    d = os.path.join(work, "race")
+    folder outside: nothing may appear outside, and no temporary file may stay anywhere. A fresh
+    tree each round, or with `replacing` one extracted before, whose files -y replaces."""
+    what = "race, replacing" if replacing else "race"
+    d = os.path.join(work, "race-replacing" if replacing else "race")
     src = os.path.join(d, "top")
     os.makedirs(os.path.join(src, "sub", "deeper"))
     for i in range(300):
@@ -133,15 +147,21 @@ def race(work, rounds):
         with open(os.path.join(src, where, f"f{i:03d}"), "wb") as f:
             f.write(b"x" * (i * 7))
     r = run(["-c", "-0", "-e", "0", "top", "race.kvarc"], d)
-    check(r.returncode == 0, f"race: archive created: {r.stderr!r}")
+    check(r.returncode == 0, f"{what}: archive created: {r.stderr!r}")
     outside = os.path.join(d, "outside")
     os.makedirs(outside)
     dest = os.path.join(d, "dest")
     sub = os.path.join(dest, "top", "sub")
     swaps = 0
     leftovers = []
-    for _ in range(rounds):
+    half_made = []
+    swapped_rounds = 0
+    for done in range(1, rounds + 1):
+        before = swaps
         shutil.rmtree(dest, ignore_errors=True)
+        if replacing:
+            r = run(["-d", "race.kvarc", "dest"], d)
+            check(r.returncode == 0, f"{what}: the tree to replace extracted: {r.stderr!r}")
         proc = subprocess.Popen(runner + [binary, "-d", "-y", "race.kvarc", "dest"], cwd=d,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
@@ -157,12 +177,16 @@ def race(work, rounds):
             except OSError:
                 pass
         proc.wait()
+        swapped_rounds += swaps > before
         leftovers += [n for n in names_below(d) if ".kvarc-tmp" in n]
-        if os.listdir(outside) or leftovers:
+        half_made += [n for n in names_below(dest) if ".kvarc-tmp" not in n
+                      and not same_file(os.path.join(d, n.replace("sub.away", "sub")), os.path.join(dest, n))]
+        if os.listdir(outside) or leftovers or half_made:
             break
-    check(not os.listdir(outside), f"race: names outside the destination: {os.listdir(outside)[:5]}")
-    check(not leftovers, f"race: temporary files left: {leftovers[:5]}")
-    check(swaps > 0, "race: the directory was never swapped")
+    check(not os.listdir(outside), f"{what}: names outside the destination: {os.listdir(outside)[:5]}")
+    check(not leftovers, f"{what}: temporary files left: {leftovers[:5]}")
+    check(not half_made, f"{what}: files left that differ from the archived ones: {half_made[:5]}")
+    check(swapped_rounds * 2 >= done, f"{what}: the directory was swapped in {swapped_rounds} of {done} rounds")
 
 
 # --- modes -------------------------------------------------------------------------------------
@@ -247,8 +271,13 @@ def main():
     try:
         os.chmod(work, 0o755)
         collisions(work)
+        # Wine renames and deletes by the path a file was opened under, so while the directory
+        # is swapped for a link it can neither put a replacement in place nor remove the
+        # temporary file beside it (Windows does both through the handle). Under Wine only a
+        # fresh tree is raced: its files are created in place, with no temporary.
         race(work, 20 if WINDOWS else 300)
         if not WINDOWS:
+            race(work, 50, replacing=True)
             modes(work)
         memory(work)
     finally:
