@@ -1,8 +1,10 @@
-# The BCH parity codec of the archiver, a library of its own so its tests and benchmark link it.
+# The archiver's codecs (BCH parity, the recovery record's Reed-Solomon code), a library of
+# their own so their tests and benchmark link them.
 add_library(kvarc_bch STATIC
   ${PROJECT_SOURCE_DIR}/kvarc/gf.cpp
   ${PROJECT_SOURCE_DIR}/kvarc/bch_code.cpp
   ${PROJECT_SOURCE_DIR}/kvarc/bch_blob.cpp
+  ${PROJECT_SOURCE_DIR}/kvarc/rs16.cpp
 )
 target_include_directories(kvarc_bch PUBLIC ${PROJECT_SOURCE_DIR})
 byteowl_warnings(kvarc_bch)

@@ -16,6 +16,7 @@
 #include "kvarc/parity_pieces.hpp"
 #include "kvarc/paths.hpp"
 #include "kvarc/pool.hpp"
+#include "kvarc/recovery.hpp"
 #include "kvarc/runs.hpp"
 #include "kvarc/source.hpp"
 #include "kvarc/temporary.hpp"
@@ -83,6 +84,11 @@ void walk(const std::string& disk, const std::string& stored, const fs::Status& 
   }
 }
 
+// A header and its path are about 150 bytes, and their parity is paid once per entry: level 2
+// (any 4 bits of them) costs a tree of small files a quarter of a percent, and more than that
+// is left to the recovery record, which rebuilds a header its parity cannot.
+constexpr int kMaxHeaderParityLevel = 2;
+
 // One entry on its way into the archive. Members arrive in order; parity pieces may arrive
 // before the entry's blob is complete (their place is known only then) and wait here.
 struct PendingEntry {
@@ -105,7 +111,7 @@ public:
 
   void add(const Source& source, int level, int parity_level, std::uint32_t member_bytes) {
     if (source.status.kind == fs::Kind::directory) {
-      auto entry = entry_for(source, source.status, level);
+      auto entry = entry_for(source, source.status, level, parity_level);
       entry->header.type = EntryType::directory;
       // A directory has no bytes to add to a run and travels with it in its place.
       if (!small_.empty()) return add_small(*entry, {});
@@ -127,7 +133,7 @@ public:
     if (before.identity == writing_) return;
     if (std::find(excluded_.begin(), excluded_.end(), before.identity) != excluded_.end())
       return say(found_.err, source.disk_path + ": is the archive being written, not archived");
-    auto entry = entry_for(source, before.status, level);
+    auto entry = entry_for(source, before.status, level, parity_level);
     EntryHeader& h = entry->header;
     h.parity_level = before.status.size ? std::uint8_t(parity_level) : 0;
     h.original = before.status.size;
@@ -168,10 +174,12 @@ public:
     if (std::optional<source::Snapshot> made = source::follow(temporary)) writing_ = made->identity;
   }
 
-  void close() {
+  // Parity level 0 writes the layout of 1.0.0, without a recovery record.
+  void close(int parity_level, unsigned threads) {
     send_small_files();
     pool_.drain();
     append(encode_end_record(entries_));
+    if (parity_level) recovery::write_record(out_, position_, parity_level, threads);
     out_.close();
   }
 
@@ -185,6 +193,7 @@ private:
     entry.header_offset = position_;
     position_ += kEntryHeaderBytes;
     append({reinterpret_cast<const std::uint8_t*>(entry.path.data()), entry.path.size()});
+    position_ += header_parity_size(entry.header, entry.path.size());
     entry.data_offset = position_;
   }
 
@@ -236,9 +245,13 @@ private:
         f.content.shrink_to_fit();
       }
       return [this, files] {
-        for (const SmallFile& f : *files) {
-          append(encode_entry_header(f.header, f.path));
+        for (SmallFile& f : *files) {
+          const std::uint64_t header_parity = header_parity_size(f.header, f.path.size());
+          f.header.stored += header_parity;
+          const EntryHeaderBytes header = encode_entry_header(f.header, f.path);
+          append(header);
           append({reinterpret_cast<const std::uint8_t*>(f.path.data()), f.path.size()});
+          append(header_parity_of(f.header, header, f.path, header_parity));
           append(f.blob);
           append(f.parity);
         }
@@ -246,11 +259,13 @@ private:
     }, held);
   }
 
-  std::shared_ptr<PendingEntry> entry_for(const Source& source, const fs::Status& st, int level) {
+  std::shared_ptr<PendingEntry> entry_for(const Source& source, const fs::Status& st, int level, int parity_level) {
     auto entry = std::make_shared<PendingEntry>();
     entry->path = source.stored_path;
     EntryHeader& h = entry->header;
     h.level = std::uint8_t(level);
+    h.resilient = parity_level != 0;
+    h.header_parity_level = std::uint8_t(std::min(parity_level, kMaxHeaderParityLevel));
     h.mode = st.mode;
     h.mtime_seconds = st.mtime_seconds;
     h.mtime_nanoseconds = st.mtime_nanoseconds;
@@ -332,12 +347,27 @@ private:
   void finish(const std::shared_ptr<PendingEntry>& entry) {
     EntryHeader& h = entry->header;
     if (!entry->staging.empty()) hand_out_parity(entry, entry->staging.size());
-    h.stored = h.blob + bch::parity_size(h.parity_level, h.blob);
-    out_.write_at(entry->header_offset, encode_entry_header(h, entry->path));
-    position_ = entry->data_offset + h.stored;
+    const std::uint64_t header_parity = header_parity_size(h, entry->path.size());
+    h.stored = header_parity + h.blob + bch::parity_size(h.parity_level, h.blob);
+    const EntryHeaderBytes header = encode_entry_header(h, entry->path);
+    out_.write_at(entry->header_offset, header);
+    out_.write_at(entry->header_offset + kEntryHeaderBytes + entry->path.size(),
+                  header_parity_of(h, header, entry->path, header_parity));
+    position_ = entry->data_offset + h.stored - header_parity;
     entry->complete = true;
     for (auto& [at, parity] : entry->waiting_parity) place_parity(*entry, at, std::move(parity));
     entry->waiting_parity.clear();
+  }
+
+  // The header's own parity, over its 80 bytes and the path, which goes right after the path.
+  static std::vector<std::uint8_t> header_parity_of(const EntryHeader& h, const EntryHeaderBytes& header,
+                                                    const std::string& path, std::uint64_t size) {
+    std::vector<std::uint8_t> parity(size);
+    if (size == 0) return parity;
+    std::vector<std::uint8_t> image(header.begin(), header.end());
+    image.insert(image.end(), path.begin(), path.end());
+    bch::protect(h.header_parity_level, image, parity);
+    return parity;
   }
 
   fs::File& out_;
@@ -407,7 +437,7 @@ int create_archive(const CreateOptions& options, std::ostream& err) {
       first = false;
       writer.add(s, options.level, options.parity_level, member_bytes);
     }, found);
-    writer.close();
+    writer.close(options.parity_level, workers);
   }
   temporary.commit();
   return found.incomplete ? kFailure : kOk;

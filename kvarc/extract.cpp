@@ -16,6 +16,7 @@
 #include "kvarc/pool.hpp"
 #include "kvarc/reader.hpp"
 #include "kvarc/runs.hpp"
+#include "kvarc/salvage.hpp"
 
 namespace kvarc {
 namespace {
@@ -33,6 +34,10 @@ std::uint64_t member_length(const EntryHeader& h, std::uint64_t index) {
 // members of one entry (their sizes are held; every kvarc wrote members of at least 1 MiB, so
 // this is an entry of a TiB and more).
 constexpr std::uint64_t kMaxMembers = 1u << 20;
+
+std::string header_note(const EntryRecord& record) {
+  return record.path + ": repaired " + std::to_string(record.header_bits_repaired) + " bit errors in its header";
+}
 
 std::uint64_t largest_member(std::uint64_t original) { return original + original / 16 + (64u << 10); }
 
@@ -99,7 +104,7 @@ struct RepairedRange {
   std::vector<std::uint8_t> parity;
   bch::RepairResult counted;
 
-  static RepairedRange read(fs::File& archive, const EntryRecord& record, std::uint64_t begin, std::uint64_t end) {
+  static RepairedRange read(ArchiveReader& archive, const EntryRecord& record, std::uint64_t begin, std::uint64_t end) {
     const EntryHeader& h = record.header;
     constexpr std::uint64_t kGroup = bch::kGroupBytes;
     RepairedRange r;
@@ -107,8 +112,8 @@ struct RepairedRange {
     const std::uint64_t last = std::min(h.blob, (end + kGroup - 1) / kGroup * kGroup);
     r.bytes.resize(last - r.first);
     r.parity.resize(bch::parity_size(h.parity_level, last - r.first));
-    read_exactly(archive, record.data_offset + r.first, r.bytes);
-    read_exactly(archive, record.data_offset + h.blob + bch::parity_size(h.parity_level, r.first), r.parity);
+    archive.read_exactly(record.data_offset + r.first, r.bytes);
+    archive.read_exactly(record.data_offset + h.blob + bch::parity_size(h.parity_level, r.first), r.parity);
     return r;
   }
 
@@ -153,6 +158,16 @@ public:
 
   int status() const { return status_; }
 
+  // What an entry's header parity repaired, said in its place.
+  void header_repaired(const EntryRecord& record) {
+    if (record.header_bits_repaired) pool_.then([this, record] { say(err_, header_note(record)); });
+  }
+
+  // Entries the archive's damage cost, said in their place among the others.
+  void lost(const std::string& text) {
+    pool_.then([this, text] { refuse(text); });
+  }
+
   // Checks and decompression run ahead on the workers; everything that touches the destination
   // runs in archive order, so an entry sees the files and directories of the entries before it.
   void entry(const EntryRecord& record) {
@@ -185,6 +200,8 @@ public:
     if (record.header.type == EntryType::directory) return;
     if (!plausible(record.header))
       return pool_.then([this, record] { damaged(record.path); }, kPieceBookkeepingBytes);
+    if (record.truncated)
+      return pool_.then([this, record, target] { damaged_entry(record, target); }, kPieceBookkeepingBytes);
     if (member_count(record.header) <= 1)
       whole(record, target);
     else
@@ -282,8 +299,8 @@ private:
   using TargetPtr = std::shared_ptr<std::optional<Target>>;
 
   void whole(const EntryRecord& record, const TargetPtr& target) {
-    auto stored = std::make_shared<std::vector<std::uint8_t>>(record.header.stored);
-    read_exactly(archive_.file(), record.data_offset, *stored);
+    auto stored = std::make_shared<std::vector<std::uint8_t>>(record.header.stored - record.header_parity);
+    archive_.read_exactly(record.data_offset, *stored);
     const bool keep = tree_ != nullptr;
     pool_.submit([this, record, target, stored, keep]() -> OrderedPool::Commit {
       auto outcome = std::make_shared<Outcome>(check_in_memory(record.header, *stored, keep));
@@ -310,15 +327,15 @@ private:
     const EntryRecord& first = records->front();
     const EntryRecord& last = records->back();
     const std::uint64_t from = first.data_offset;
-    std::vector<std::uint8_t> span(last.data_offset + last.header.stored - from);
-    read_exactly(archive_.file(), from, span);
+    std::vector<std::uint8_t> span(last.data_offset + last.header.stored - last.header_parity - from);
+    archive_.read_exactly(from, span);
     auto entries = std::make_shared<std::vector<RunEntry>>();
     std::uint64_t held = 0;
     for (const EntryRecord& r : *records) {
       held += r.header.stored + (tree_ ? r.header.original : 0) + kSmallFileBytes;
       if (!r.header.in_run) continue;
       const auto at = span.begin() + std::ptrdiff_t(r.data_offset - from);
-      entries->push_back({r.header, std::vector<std::uint8_t>(at, at + std::ptrdiff_t(r.header.stored))});
+      entries->push_back({r.header, std::vector<std::uint8_t>(at, at + std::ptrdiff_t(r.header.stored - r.header_parity))});
     }
     const bool keep = tree_ != nullptr;
     pool_.submit([this, records, entries, complete, keep]() -> OrderedPool::Commit {
@@ -384,11 +401,66 @@ private:
     return [this, record](std::uint64_t offset, std::span<std::uint8_t> out) {
       const EntryHeader& h = record.header;
       if (offset > h.blob || h.blob - offset < out.size()) return false;
-      RepairedRange range = RepairedRange::read(archive_.file(), record, offset, offset + out.size());
+      RepairedRange range = RepairedRange::read(archive_, record, offset, offset + out.size());
       range.repair(h.parity_level, range.first);
       std::copy_n(range.bytes.begin() + std::ptrdiff_t(offset - range.first), out.size(), out.begin());
       return true;
     };
+  }
+
+  // Names an entry damaged beyond repair and, when extracting, writes what is intact of it
+  // under its name with ".damaged" appended, never under its own.
+  void damaged_entry(const EntryRecord& record, const TargetPtr& target) {
+    damaged(record.path);
+    if (!*target) return;
+    const EntryHeader& h = record.header;
+    const std::string name = (*target)->name + ".damaged";
+    const std::string full = tree_->destination() + "/" + record.path + ".damaged";
+    const dest::Found found = dest::find(*(*target)->parent, name);
+    if (found.kind == dest::Kind::directory || found.kind == dest::Kind::other)
+      return refuse(full + ": exists and is not a regular file");
+    if (found.kind != dest::Kind::missing && (!overwrite_ || written_.contains(found.id)))
+      return refuse(full + (overwrite_ ? ": not written (collides with another entry)"
+                                       : ": exists (use -y to overwrite)"));
+    const BlobReader repairing = repairing_reader(record);
+    // Repaired where the parity can be read; a cut-off archive has lost its parity, not the
+    // members before the cut.
+    const BlobReader read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+      if (!archive_.readable(record.data_offset + offset, out.size())) return false;
+      if (h.parity_level) {
+        try {
+          return repairing(offset, out);
+        } catch (const Error&) {
+        }
+      }
+      return raw_read(record, offset, out);
+    };
+    guarded([&] {
+      dest::NewFile out((*target)->parent, name);
+      const Salvaged s = salvage_members(h, read, [&](std::uint64_t at, std::span<const std::uint8_t> bytes) {
+        out.write_at(at, bytes);
+      });
+      if (s.intact_members == 0) return say(err_, record.path + ": no part of it is intact");
+      // The lost ranges are left unwritten: they read as zeros, and cost no disk where the file
+      // system keeps holes. A lost last member still needs the file's full size.
+      std::string ranges;
+      for (const auto& [from, to] : s.lost)
+        ranges += (ranges.empty() ? "" : ", ") + std::to_string(from) + " to " + std::to_string(to - 1);
+      if (!s.lost.empty() && s.lost.back().second == h.original) {
+        const std::uint8_t zero = 0;
+        out.write_at(h.original - 1, std::span(&zero, 1));
+      }
+      EntryRecord named = record;
+      named.path += ".damaged";
+      commit(out, named);
+      say(err_, named.path + ": what is intact of it, with zeros for the lost bytes " + ranges);
+    });
+  }
+
+  bool raw_read(const EntryRecord& record, std::uint64_t offset, std::span<std::uint8_t> out) {
+    if (offset > record.header.blob || record.header.blob - offset < out.size()) return false;
+    archive_.read_exactly(record.data_offset + offset, out);
+    return true;
   }
 
   // Each member is read with the parity groups around it, repaired, decompressed and dropped
@@ -398,7 +470,7 @@ private:
     const EntryHeader& h = record.header;
     const BlobReader raw = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
       if (offset > h.blob || h.blob - offset < out.size()) return false;
-      read_exactly(archive_.file(), record.data_offset + offset, out);
+      archive_.read_exactly(record.data_offset + offset, out);
       return true;
     };
     std::optional<std::vector<std::uint64_t>> sizes = member_sizes(raw, h.blob, member_count(h), h.stored_members);
@@ -406,7 +478,7 @@ private:
       sizes = member_sizes(repairing_reader(record), h.blob, member_count(h), h.stored_members);
     bool sized = sizes.has_value();
     for (std::size_t i = 0; sized && i < sizes->size(); ++i) sized = (*sizes)[i] <= largest_member(member_length(h, i));
-    if (!sized) return pool_.then([this, record] { damaged(record.path); });
+    if (!sized) return pool_.then([this, record, target] { damaged_entry(record, target); });
 
     auto entry = std::make_shared<StreamedEntry>();
     entry->record = record;
@@ -421,11 +493,11 @@ private:
       offset += size;
       auto range = std::make_shared<RepairedRange>();
       if (h.parity_level) {
-        *range = RepairedRange::read(archive_.file(), record, begin, begin + size);
+        *range = RepairedRange::read(archive_, record, begin, begin + size);
       } else {
         range->first = begin;
         range->bytes.resize(size);
-        read_exactly(archive_.file(), record.data_offset + begin, range->bytes);
+        archive_.read_exactly(record.data_offset + begin, range->bytes);
       }
       const std::uint64_t expected = member_length(h, i);
       const std::uint64_t held = range->bytes.size() + range->parity.size();
@@ -457,7 +529,7 @@ private:
         };
       }, reading_bytes(held, tree_ ? expected : 0));
     }
-    pool_.then([this, entry] {
+    pool_.then([this, entry, target] {
       const EntryHeader& eh = entry->record.header;
       repaired(entry->record.path, entry->repaired);
       if (entry->skip) return;
@@ -465,7 +537,7 @@ private:
       if (entry->damage.empty() && entry->crc != eh.content_crc) entry->damage = "content check";
       if (!entry->damage.empty()) {
         entry->output.reset();
-        return damaged(entry->record.path);
+        return damaged_entry(entry->record, target);
       }
       if (entry->output) guarded([&] { commit(*entry->output, entry->record); });
       entry->output.reset();
@@ -521,8 +593,18 @@ std::string date_text(std::int64_t seconds) {
 int list_archive(const std::string& archive, std::ostream& out, std::ostream& err) {
   try {
     ArchiveReader reader(archive);
+    for (const std::string& note : reader.recovery_notes()) say(err, note);
+    int status = kOk;
+    const auto losses = [&] {
+      for (const std::string& text : reader.take_losses()) {
+        say(err, text);
+        status = kFailure;
+      }
+    };
     std::uint64_t special = 0;
     while (std::optional<EntryRecord> e = reader.next()) {
+      losses();
+      if (e->header_bits_repaired) say(err, header_note(*e));
       const EntryHeader& h = e->header;
       char line[128];
       std::snprintf(line, sizeof line, "%s %12llu %12llu %s -%u e%u ", mode_text(h).c_str(),
@@ -534,12 +616,13 @@ int list_archive(const std::string& archive, std::ostream& out, std::ostream& er
     if (special)
       say(err, "set-user-id, set-group-id and sticky bits are not listed and never restored (stored for " +
                    std::to_string(special) + (special == 1 ? " entry)" : " entries)"));
+    losses();
     if (!reader.end_record_note().empty()) say(err, reader.end_record_note());
+    return status;
   } catch (const Error& e) {
     say(err, e.what());
     return kFailure;
   }
-  return kOk;
 }
 
 int read_archive(const std::string& archive, const std::string* destination, bool overwrite,
@@ -547,15 +630,22 @@ int read_archive(const std::string& archive, const std::string* destination, boo
   int status = kOk;
   try {
     ArchiveReader reader(archive);
+    for (const std::string& note : reader.recovery_notes()) say(err, note);
     std::optional<dest::Tree> tree;
     if (destination) tree.emplace(*destination);
     const unsigned workers = worker_count();
     OrderedPool pool(workers, bytes_in_flight(workers, 32u << 20));
     EntryReader entries(reader, pool, tree ? &*tree : nullptr, overwrite, err);
     try {
-      while (std::optional<EntryRecord> e = reader.next()) entries.entry(*e);
+      while (std::optional<EntryRecord> e = reader.next()) {
+        for (const std::string& text : reader.take_losses()) entries.lost(text);
+        entries.header_repaired(*e);
+        entries.entry(*e);
+      }
+      for (const std::string& text : reader.take_losses()) entries.lost(text);
     } catch (const Error& e) {
       // What came before the damage is still good: finish it, then report.
+      for (const std::string& text : reader.take_losses()) entries.lost(text);
       entries.finish();
       say(err, e.what());
       return kFailure;

@@ -23,7 +23,7 @@ constexpr std::size_t kAtMemberBytes = 50;
 constexpr std::size_t kAtLayout = 54;
 constexpr std::size_t kAtRunContinues = 55;
 constexpr std::size_t kAtRunOffset = 56;
-constexpr std::size_t kAtReservedForDamage = 64;  // bytes 64..75
+constexpr std::size_t kAtHeaderParityLevel = 64;   // bytes 65..75 are zero
 constexpr std::size_t kAtEntryCount = 6;      // end record only
 constexpr std::size_t kAtHeaderCrc = 76;
 constexpr std::size_t kAtFileHeaderCrc = 12;  // file header bytes 5..11 are zero
@@ -70,6 +70,10 @@ std::string check_file_header(std::span<const std::uint8_t, kFileHeaderBytes> by
   return {};
 }
 
+bool file_header_check_holds(std::span<const std::uint8_t, kFileHeaderBytes> bytes) {
+  return get<4>(bytes, kAtFileHeaderCrc) == crc32(bytes.first(kAtFileHeaderCrc));
+}
+
 EntryHeaderBytes encode_entry_header(const EntryHeader& h, std::string_view path) {
   EntryHeaderBytes out{};
   const bool directory = h.type == EntryType::directory;
@@ -86,9 +90,11 @@ EntryHeaderBytes encode_entry_header(const EntryHeader& h, std::string_view path
   put<4>(out, kAtMtimeNanoseconds, h.mtime_nanoseconds);
   put<4>(out, kAtContentCrc, h.content_crc);
   put<4>(out, kAtMemberBytes, h.member_bytes);
-  put<1>(out, kAtLayout, (h.in_run ? kLayoutInRun : 0) | (h.stored_members ? kLayoutStoredMembers : 0));
+  put<1>(out, kAtLayout, (h.resilient ? kLayoutResilient : 0) | (h.in_run ? kLayoutInRun : 0) |
+                             (h.stored_members ? kLayoutStoredMembers : 0));
   put<1>(out, kAtRunContinues, h.run_continues ? 1 : 0);
   put<8>(out, kAtRunOffset, h.run_offset);
+  put<1>(out, kAtHeaderParityLevel, h.header_parity_level);
   put<4>(out, kAtHeaderCrc, header_crc(out, path));
   return out;
 }
@@ -112,8 +118,8 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   };
   if (path.empty() || path.size() != path_length(b)) return fail("wrong path length");
   if (get<4>(b, kAtHeaderCrc) != header_crc(b, path)) return fail("entry header check failed");
-  if ((b[kAtLayout] & ~(kLayoutInRun | kLayoutStoredMembers)) || b[kAtRunContinues] > 1 ||
-      !zero(b.subspan(kAtReservedForDamage, kAtHeaderCrc - kAtReservedForDamage)))
+  if ((b[kAtLayout] & ~kLayoutKnown) || b[kAtRunContinues] > 1 ||
+      !zero(b.subspan(kAtHeaderParityLevel + 1, kAtHeaderCrc - kAtHeaderParityLevel - 1)))
     return fail("unknown entry header fields");
   EntryHeader h;
   const std::uint8_t type = b[kAtType];
@@ -130,6 +136,8 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   h.mtime_nanoseconds = std::uint32_t(get<4>(b, kAtMtimeNanoseconds));
   h.content_crc = std::uint32_t(get<4>(b, kAtContentCrc));
   h.member_bytes = std::uint32_t(get<4>(b, kAtMemberBytes));
+  h.resilient = b[kAtLayout] & kLayoutResilient;
+  h.header_parity_level = b[kAtHeaderParityLevel];
   h.in_run = b[kAtLayout] & kLayoutInRun;
   h.stored_members = b[kAtLayout] & kLayoutStoredMembers;
   h.run_continues = b[kAtRunContinues];
@@ -139,7 +147,10 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   if (flags != ((directory ? kFlagDirectory : 0) | (h.parity_level ? kFlagParity : 0)))
     return fail("flags do not match the entry");
   if (h.mode > 07777 || h.mtime_nanoseconds >= 1'000'000'000u) return fail("bad mode or time");
-  if (directory && (h.original || h.stored || h.blob || h.member_bytes || h.content_crc))
+  if (h.resilient != (h.header_parity_level != 0) || h.header_parity_level > bch::kMaxLevel)
+    return fail("unknown header parity level");
+  const std::uint64_t header_parity = header_parity_size(h, path.size());
+  if (directory && (h.original || h.stored != header_parity || h.blob || h.member_bytes || h.content_crc))
     return fail("directory with content");
   if ((h.original == 0) != (h.blob == 0) || (h.original == 0) != (h.member_bytes == 0))
     return fail("sizes do not match");
@@ -151,9 +162,14 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   if (h.in_run && (h.original == 0 || h.member_bytes != h.original || h.stored_members ||
                    h.run_offset > kMaxMemberBytes || kMaxMemberBytes - h.run_offset < h.original))
     return fail("run fields do not match the entry");
-  if (h.stored < h.blob || h.stored - h.blob != bch::parity_size(h.parity_level, h.blob))
+  if (h.stored < h.blob || h.stored - h.blob < header_parity ||
+      h.stored - h.blob - header_parity != bch::parity_size(h.parity_level, h.blob))
     return fail("stored size does not match the parity level");
   return h;
+}
+
+std::uint64_t header_parity_size(const EntryHeader& h, std::size_t path_bytes) {
+  return h.resilient ? bch::parity_size(h.header_parity_level, kEntryHeaderBytes + path_bytes) : 0;
 }
 
 std::optional<std::uint64_t> decode_end_record(std::span<const std::uint8_t, kEntryHeaderBytes> b) {

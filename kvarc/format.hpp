@@ -25,8 +25,10 @@ constexpr std::uint8_t kFlagParity = 4;
 
 // Layout bits of an entry header's byte 54; each tells a layout that the first release did not
 // write, so that a reader of that release refuses such an entry instead of misreading it.
+constexpr std::uint8_t kLayoutResilient = 0x01;      // header parity in `stored`, recovery record
 constexpr std::uint8_t kLayoutInRun = 0x02;          // the blob is part of a run's lzip member
 constexpr std::uint8_t kLayoutStoredMembers = 0x04;  // the blob may hold stored members
+constexpr std::uint8_t kLayoutKnown = kLayoutResilient | kLayoutInRun | kLayoutStoredMembers;
 
 // Largest number of original bytes in one lzip member; bounds what one decompression produces
 // before its size is checked, whatever an archive claims.
@@ -46,6 +48,10 @@ struct EntryHeader {
   std::uint32_t mtime_nanoseconds = 0;
   std::uint32_t content_crc = 0;    // CRC-32 of the original content
   std::uint32_t member_bytes = 0;   // original bytes per lzip member, the last may hold fewer
+  // The damage-resilient layout: `stored` begins with the BCH parity, at header_parity_level,
+  // of the 80 header bytes followed by the path; the blob follows it.
+  bool resilient = false;
+  std::uint8_t header_parity_level = 0;   // 1..7 when resilient, else 0
   bool stored_members = false;      // some members are stored as they are, not compressed
   // A run: consecutive entries whose contents are one lzip member, each blob holding the bytes
   // that belong to its entry (see docs/kvarc-format.md).
@@ -54,12 +60,18 @@ struct EntryHeader {
   std::uint64_t run_offset = 0;     // content bytes of the run before this entry's
 };
 
+// Bytes of header parity at the start of `stored`: 0 for the layout of 1.0.0.
+std::uint64_t header_parity_size(const EntryHeader& header, std::size_t path_bytes);
+
 using FileHeaderBytes = std::array<std::uint8_t, kFileHeaderBytes>;
 using EntryHeaderBytes = std::array<std::uint8_t, kEntryHeaderBytes>;
 
 FileHeaderBytes encode_file_header();
 // Empty when the bytes are a valid file header, otherwise the reason.
 std::string check_file_header(std::span<const std::uint8_t, kFileHeaderBytes> bytes);
+// Whether the file header's CRC matches its bytes: a header that fails it is damaged, one that
+// holds it and still fails check_file_header is another format.
+bool file_header_check_holds(std::span<const std::uint8_t, kFileHeaderBytes> bytes);
 
 EntryHeaderBytes encode_entry_header(const EntryHeader& header, std::string_view path);
 // The end record: path length 0, the number of entries, its own check.

@@ -410,22 +410,33 @@ def damaged(fx, name, ecc, damage, repaired_bits):
     return c.problems
 
 
+def end_record_at(archive):
+    """Where the end record starts: before the recovery record (its trailer, the last 64 bytes,
+    begins with KVRR and holds the end record's end at byte 8) when the archive has one."""
+    with open(archive, "rb") as f:
+        data = f.read()
+    if len(data) >= 64 and data[-64:-60] == b"KVRR":
+        return int.from_bytes(data[-56:-48], "little") - ENTRY_HEADER
+    return len(data) - ENTRY_HEADER
+
+
 def end_record_damaged(fx, name):
-    """A flipped bit in the end record's path length: to byteowl's ratio reader the last 80 bytes
-    are then an entry header whose path is cut off; to kvarc the end record is damaged, which
-    loses nothing once every entry before it has been read."""
+    """A flipped bit in the end record's path length: to byteowl's ratio reader the end record
+    is then an entry header whose path is cut off; kvarc rebuilds it from the recovery record,
+    so nothing is lost."""
     c = Checks()
     cwd = fx.case_dir(name)
     archive = os.path.join(cwd, "a.kvarc")
     c.command("create", fx.run(cwd, "--kvarc", "create", "top", "a.kvarc", "6", "4"))
     if not os.path.exists(archive):
         return c.problems
-    end = os.path.getsize(archive) - ENTRY_HEADER
+    end = end_record_at(archive)
     flip_bits(archive, [(end, 0)])
     rc, out, err = fx.run(cwd, "--kvarc", "ratio", "a.kvarc")
-    c.true("ratio fails with a message", rc != 0 and "truncated" in err, f"{rc} {err}")
+    # What follows the bent record is the recovery record, which the ratio reader takes for
+    # more entries: it may fail or not, but never loses what it read before.
     c.true("ratio still lists what it read", DAMAGED_ENTRY in out, out)
-    note = f"kvarc: a.kvarc: damaged end record at offset {end} (ignored: the entries before it are complete)\n"
+    note = "kvarc: a.kvarc: rebuilt 1 damaged blocks of 4096 bytes from the recovery record\n"
     c.command("test", fx.run(cwd, "--kvarc", "test", "a.kvarc"), stdout="test OK: a.kvarc\n",
               stderr=note)
     c.command("extract", fx.run(cwd, "--kvarc", "extract", "a.kvarc", "dest"),

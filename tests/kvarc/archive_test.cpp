@@ -231,36 +231,67 @@ TEST(Damage, BeyondRepairTheEntryIsNamedAndTheOthersStillComeOut) {
     std::filesystem::remove_all(s / "out");
     const auto extracted = kvarc_run({"-d", archive, kvtest::utf8(s / "out")});
     EXPECT_EQ(extracted.status, 1);
-    EXPECT_EQ(kvtest::names_below(s / "out"), (std::vector<std::string>{"tree", "tree/a.txt", "tree/c.txt"}));
+    // b.bin's first and last members are damaged: its middle member comes out in place, under
+    // another name; d.bin's one member is lost.
+    EXPECT_EQ(kvtest::names_below(s / "out"),
+              (std::vector<std::string>{"tree", "tree/a.txt", "tree/b.bin.damaged", "tree/c.txt"}));
+    const auto source = kvtest::read_bytes(s / "tree" / "b.bin");
+    const auto salvaged = kvtest::read_bytes(s / "out" / "tree" / "b.bin.damaged");
+    ASSERT_EQ(salvaged.size(), source.size());
+    const std::size_t member = 1u << 20;
+    EXPECT_TRUE(std::equal(salvaged.begin() + member, salvaged.begin() + 2 * member, source.begin() + member));
+    EXPECT_TRUE(std::all_of(salvaged.begin(), salvaged.begin() + member, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(contains(extracted.err, "kvarc: tree/b.bin.damaged: what is intact of it, with zeros for the lost bytes "
+                                        "0 to 1048575, 2097152 to 3145727\n"))
+        << extracted.err;
   }
 }
 
+// Cut at any record boundary of the entries, an archive says it is truncated; cut inside its
+// recovery record (the resilient layout's tail), it loses nothing and says so. The layout of
+// 1.0.0 (parity level 0) has no recovery record: every cut there is truncation.
 TEST(Damage, TruncationAtEveryRecordBoundaryIsReported) {
   Scratch s;
   kvtest::make_tree(s / "tree");
-  const std::string archive = kvtest::utf8(s / "a.kvarc");
-  ASSERT_EQ(kvarc_run({"-c", "-1", "-e", "1", kvtest::utf8(s / "tree"), archive}).status, 0);
-  const auto whole = kvtest::read_bytes(s / "a.kvarc");
-  std::vector<std::size_t> cuts = {0, 1, 4, 5, 15, whole.size() - 80, whole.size() - 1};
-  for (const auto& r : records_of(archive)) {
-    const std::size_t header = std::size_t(r.data_offset - r.path.size() - 80);
-    for (std::size_t at : {header, header + 1, header + 79, header + 80, header + 80 + r.path.size() - 1,
-                           std::size_t(r.data_offset), std::size_t(r.data_offset + r.header.blob),
-                           std::size_t(r.data_offset + r.header.stored) - (r.header.stored ? 1 : 0)})
-      cuts.push_back(at);
-  }
-  for (std::size_t cut : cuts) {
-    kvtest::write_bytes(s / "cut.kvarc", std::span(whole).first(cut));
-    const std::string cut_archive = kvtest::utf8(s / "cut.kvarc");
-    for (const char* mode : {"-l", "-t"}) {
-      const auto r = kvarc_run({mode, cut_archive});
-      EXPECT_EQ(r.status, 1) << mode << " " << cut;
-      EXPECT_TRUE(contains(r.err, "truncated") || contains(r.err, "not a kvarc archive")) << cut << r.err;
+  for (const char* parity : {"0", "1"}) {
+    const std::string archive = kvtest::utf8(s / "a.kvarc");
+    ASSERT_EQ(kvarc_run({"-c", "-1", "-e", parity, "-y", kvtest::utf8(s / "tree"), archive}).status, 0);
+    const auto whole = kvtest::read_bytes(s / "a.kvarc");
+    const std::size_t covered = kvtest::covered_bytes(whole);
+    std::vector<std::size_t> cuts = {0, 1, 4, 5, 15, covered - 80, covered - 1, whole.size() - 80, whole.size() - 1};
+    for (const auto& r : records_of(archive)) {
+      const std::size_t header = std::size_t(r.data_offset - r.header_parity - r.path.size() - 80);
+      const std::size_t end = std::size_t(r.data_offset - r.header_parity + r.header.stored);
+      for (std::size_t at : {header, header + 1, header + 79, header + 80, header + 80 + r.path.size() - 1,
+                             std::size_t(r.data_offset), std::size_t(r.data_offset + r.header.blob),
+                             end - (r.header.stored ? 1 : 0)})
+        cuts.push_back(at);
     }
+    const std::string listing = kvarc_run({"-l", archive}).out;
+    for (std::size_t cut : cuts) {
+      kvtest::write_bytes(s / "cut.kvarc", std::span(whole).first(cut));
+      const std::string cut_archive = kvtest::utf8(s / "cut.kvarc");
+      for (const char* mode : {"-l", "-t"}) {
+        const auto r = kvarc_run({mode, cut_archive});
+        if (cut >= covered) {
+          EXPECT_EQ(r.status, 0) << mode << " " << cut << r.err;
+          EXPECT_TRUE(contains(r.err, "damaged recovery record")) << cut << r.err;
+          if (std::string(mode) == "-l") {
+            EXPECT_EQ(r.out, listing);
+          }
+          continue;
+        }
+        EXPECT_EQ(r.status, 1) << mode << " " << cut;
+        EXPECT_TRUE(contains(r.err, "truncated") || contains(r.err, "not a kvarc archive")) << cut << r.err;
+      }
+    }
+    kvtest::write_bytes(s / "long.kvarc", whole);
+    std::ofstream(s / "long.kvarc", std::ios::binary | std::ios::app) << 'x';
+    const auto longer = kvarc_run({"-t", kvtest::utf8(s / "long.kvarc")});
+    EXPECT_EQ(longer.status, 1);
+    EXPECT_TRUE(contains(longer.err, covered == whole.size() ? "data after the end record" : "data after the recovery record"))
+        << longer.err;
   }
-  kvtest::write_bytes(s / "long.kvarc", whole);
-  std::ofstream(s / "long.kvarc", std::ios::binary | std::ios::app) << 'x';
-  EXPECT_TRUE(contains(kvarc_run({"-t", kvtest::utf8(s / "long.kvarc")}).err, "data after the end record"));
 }
 
 // The end record repeats what the entries tell, so any one flipped bit in it, or one byte
@@ -271,7 +302,10 @@ TEST(Damage, ADamagedEndRecordAfterCompleteEntriesIsReportedButDoesNotFail) {
   kvtest::make_tree(s / "tree");
   const std::string archive = kvtest::utf8(s / "a.kvarc");
   ASSERT_EQ(kvarc_run({"-c", "-1", "-e", "4", kvtest::utf8(s / "tree"), archive}).status, 0);
-  const auto whole = kvtest::read_bytes(s / "a.kvarc");
+  // Without its recovery record, which would rebuild the record instead.
+  auto whole = kvtest::read_bytes(s / "a.kvarc");
+  whole.resize(kvtest::covered_bytes(whole));
+  kvtest::write_bytes(s / "a.kvarc", whole);
   const std::size_t end = whole.size() - 80;
   const std::string damaged = kvtest::utf8(s / "d.kvarc");
   const std::string note = "kvarc: " + damaged + ": damaged end record at offset " + std::to_string(end) +
@@ -391,6 +425,8 @@ TEST(Hostile, ControlCharactersInNamesReachNoTerminal) {
   EXPECT_EQ(tested.err.find_first_of("\x1b\r\x7f"), std::string::npos) << tested.err;
 }
 
+// Its sizes are not used to find the next entry: the reader looks for the next header whose
+// check holds.
 TEST(Hostile, AWrongHeaderCheckStopsTheReaderBeforeItsSizes) {
   Scratch s;
   auto bytes = kvtest::hand_archive({{"a", some_text()}, {"b", some_text()}});
@@ -399,7 +435,7 @@ TEST(Hostile, AWrongHeaderCheckStopsTheReaderBeforeItsSizes) {
   const auto r = kvarc_run({"-d", kvtest::utf8(s / "h.kvarc"), kvtest::utf8(s / "dest")});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "damaged entry header at offset 16")) << r.err;
-  EXPECT_EQ(kvtest::names_below(s / "dest"), std::vector<std::string>{});
+  EXPECT_EQ(kvtest::names_below(s / "dest"), std::vector<std::string>{"b"});
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 // archive and the destination.
 //
 // The first byte chooses the mode and the rest is the archive. When it is odd, the archive's
-// checks are put right first (file header, every entry header, the end record), so mutations
-// reach the sizes, the parity and the lzip members instead of stopping at a header check.
+// checks are put right first (file header, every entry header, the end record, and the
+// recovery record's header and trailer after it), so mutations reach the sizes, the parity,
+// the lzip members and the recovery record's blocks instead of stopping at a check. Mutations
+// of the raw bytes (even modes) reach the headers' own parity, the search for the next header
+// and the recovery record's search for its header.
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,7 +52,15 @@ void fix_checks(std::vector<std::uint8_t>& b) {
     if (b.size() - at - 80 < length) return;
     const std::uint32_t crc = kvarc::crc32(std::span(b).subspan(at + 80, length), kvarc::crc32(std::span(b).subspan(at, 76)));
     put32(b, at + 76, crc);
-    if (length == 0) return;
+    if (length == 0) {
+      // The recovery record's header at the first 4 KiB boundary after the end record, and its
+      // trailer at the end.
+      at = (at + 80 + 4095) / 4096 * 4096;
+      for (const std::size_t record : {at, b.size() >= 64 ? b.size() - 64 : b.size()})
+        if (b.size() >= 64 && record <= b.size() - 64 && b[record] == 'K')
+          put32(b, record + 60, kvarc::crc32(std::span(b).subspan(record, 60)));
+      return;
+    }
     const std::uint64_t stored = get(b, at + 14, 8);
     if (stored > b.size() - at - 80 - length) return;
     at += 80 + length + std::size_t(stored);

@@ -127,6 +127,8 @@ TEST(Runs, DamageBeyondRepairInARunCostsOnlyTheRestOfThatRun) {
     const auto records = records_of(archive);
     ASSERT_EQ(layout(records), "drrrrrRmrrR");
     auto bytes = kvtest::read_bytes(s / "a.kvarc");
+    // Without the recovery record, which rebuilds what the entry's parity cannot.
+    bytes.resize(kvtest::covered_bytes(bytes));
     const auto& bad = records[3];   // tree/a3
     ASSERT_EQ(bad.path, "tree/a3");
     for (std::uint64_t at = 0; at < bad.header.blob; at += 7) bytes[bad.data_offset + at] ^= 0x24;

@@ -22,6 +22,7 @@
 #include "kvarc/fs.hpp"
 #include "kvarc/kvarc.hpp"
 #include "kvarc/lzip.hpp"
+#include "kvarc/recovery.hpp"
 
 namespace kvtest {
 
@@ -240,6 +241,16 @@ inline std::vector<std::uint8_t> hand_archive(const std::vector<HandEntry>& entr
   const auto end = kvarc::encode_end_record(entries.size());
   out.insert(out.end(), end.begin(), end.end());
   return out;
+}
+
+// Where an archive's recovery record begins (its covered bytes), from the trailer at its end;
+// the whole size when it has none.
+inline std::size_t covered_bytes(const std::vector<std::uint8_t>& archive) {
+  if (archive.size() < kvarc::recovery::kHeaderBytes) return archive.size();
+  const auto layout = kvarc::recovery::decode_header(
+      std::span<const std::uint8_t, kvarc::recovery::kHeaderBytes>(archive.data() + archive.size() - kvarc::recovery::kHeaderBytes,
+                                                                   kvarc::recovery::kHeaderBytes));
+  return layout ? std::size_t(layout->covered) : archive.size();
 }
 
 // Every name below a directory, relative to it, sorted.
