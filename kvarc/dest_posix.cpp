@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "kvarc/error.hpp"
+#include "kvarc/fs.hpp"
 #include "kvarc/interrupt.hpp"
 
 namespace kvarc::dest {
@@ -144,13 +145,7 @@ NewFile::~NewFile() {
 void NewFile::remove_temporary() { unlinkat(fd_of(*parent_), temporary_.c_str(), 0); }
 
 void NewFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t put = ::pwrite(int(handle_), data.data() + done, data.size() - done, off_t(offset + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) fail(parent_->path() + "/" + name_);
-    done += std::size_t(put);
-  }
+  fs::write_handle_at(handle_, offset, data, parent_->path() + "/" + name_);
 }
 
 void NewFile::set_mode_and_time(std::uint32_t mode, std::int64_t seconds, std::uint32_t nanoseconds) {

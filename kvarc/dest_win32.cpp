@@ -9,6 +9,7 @@
 #include <winternl.h>
 
 #include "kvarc/error.hpp"
+#include "kvarc/fs.hpp"
 #include "kvarc/fs_win32.hpp"
 #include "kvarc/interrupt.hpp"
 
@@ -252,17 +253,7 @@ void NewFile::remove_temporary() {
 }
 
 void NewFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    OVERLAPPED at{};
-    at.Offset = DWORD(offset + done);
-    at.OffsetHigh = DWORD((offset + done) >> 32);
-    const DWORD want = DWORD(std::min<std::size_t>(data.size() - done, 1u << 30));
-    DWORD put = 0;
-    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), data.data() + done, want, &put, &at))
-      fs::fail(parent_->path() + "/" + name_, GetLastError());
-    done += put;
-  }
+  fs::write_handle_at(handle_, offset, data, parent_->path() + "/" + name_);
 }
 
 void NewFile::set_mode_and_time(std::uint32_t mode, std::int64_t seconds, std::uint32_t nanoseconds) {

@@ -1,7 +1,8 @@
 #include "kvarc/format.hpp"
 
-#include "kvarc/crc32.hpp"
 #include "kvarc/bch.hpp"
+#include "kvarc/crc32.hpp"
+#include "kvarc/little_endian.hpp"
 
 namespace kvarc {
 namespace {
@@ -27,18 +28,6 @@ constexpr std::size_t kAtHeaderParityLevel = 64;   // bytes 65..75 are zero
 constexpr std::size_t kAtEntryCount = 6;      // end record only
 constexpr std::size_t kAtHeaderCrc = 76;
 constexpr std::size_t kAtFileHeaderCrc = 12;  // file header bytes 5..11 are zero
-
-template <std::size_t N>
-void put(std::span<std::uint8_t> out, std::size_t at, std::uint64_t value) {
-  for (std::size_t i = 0; i < N; ++i) out[at + i] = std::uint8_t(value >> (8 * i));
-}
-
-template <std::size_t N>
-std::uint64_t get(std::span<const std::uint8_t> in, std::size_t at) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < N; ++i) value |= std::uint64_t(in[at + i]) << (8 * i);
-  return value;
-}
 
 std::uint32_t header_crc(std::span<const std::uint8_t> bytes, std::string_view path) {
   const std::uint32_t crc = crc32(bytes.first(kAtHeaderCrc));

@@ -77,6 +77,13 @@ private:
   std::string path_;
 };
 
+// Reads through an open handle until `buffer` is full or the file ends: bytes read. Failures
+// name `path`.
+std::size_t read_handle(std::intptr_t handle, std::span<std::uint8_t> buffer, const std::string& path);
+// Writes all of `data` at `offset` through an open handle. Failures name `path`.
+void write_handle_at(std::intptr_t handle, std::uint64_t offset, std::span<const std::uint8_t> data,
+                     const std::string& path);
+
 // Creates one directory; false when the name exists already (in any form).
 bool make_directory(const std::string& path);
 // Replaces `to` (a file or a link, never followed) by `from`.

@@ -102,17 +102,30 @@ File::~File() {
   if (handle_ >= 0) ::close(int(handle_));
 }
 
-std::size_t File::read(std::span<std::uint8_t> buffer) {
+std::size_t read_handle(std::intptr_t handle, std::span<std::uint8_t> buffer, const std::string& path) {
   std::size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t got = ::read(int(handle_), buffer.data() + done, buffer.size() - done);
+    const ssize_t got = ::read(int(handle), buffer.data() + done, buffer.size() - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) fail(path_);
+    if (got < 0) fail(path);
     if (got == 0) break;
     done += std::size_t(got);
   }
   return done;
 }
+
+void write_handle_at(std::intptr_t handle, std::uint64_t offset, std::span<const std::uint8_t> data,
+                     const std::string& path) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t put = ::pwrite(int(handle), data.data() + done, data.size() - done, off_t(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) fail(path);
+    done += std::size_t(put);
+  }
+}
+
+std::size_t File::read(std::span<std::uint8_t> buffer) { return read_handle(handle_, buffer, path_); }
 
 std::size_t File::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   std::size_t done = 0;
@@ -128,14 +141,7 @@ std::size_t File::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) 
 }
 
 void File::write_at(std::uint64_t offset, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t put = ::pwrite(int(handle_), data.data() + done, data.size() - done,
-                                 off_t(offset + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) fail(path_);
-    done += std::size_t(put);
-  }
+  write_handle_at(handle_, offset, data, path_);
 }
 
 std::uint64_t File::size() {

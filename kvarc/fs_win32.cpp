@@ -172,17 +172,33 @@ File::~File() {
   if (handle_ != -1) CloseHandle(handle_of(handle_));
 }
 
-std::size_t File::read(std::span<std::uint8_t> buffer) {
+std::size_t read_handle(std::intptr_t handle, std::span<std::uint8_t> buffer, const std::string& path) {
   std::size_t done = 0;
   while (done < buffer.size()) {
     const DWORD want = DWORD(std::min<std::size_t>(buffer.size() - done, 1u << 30));
     DWORD got = 0;
-    if (!ReadFile(handle_of(handle_), buffer.data() + done, want, &got, nullptr)) fail(path_, GetLastError());
+    if (!ReadFile(handle_of(handle), buffer.data() + done, want, &got, nullptr)) fail(path, GetLastError());
     if (got == 0) break;
     done += got;
   }
   return done;
 }
+
+void write_handle_at(std::intptr_t handle, std::uint64_t offset, std::span<const std::uint8_t> data,
+                     const std::string& path) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset + done);
+    at.OffsetHigh = DWORD((offset + done) >> 32);
+    const DWORD want = DWORD(std::min<std::size_t>(data.size() - done, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(handle_of(handle), data.data() + done, want, &put, &at)) fail(path, GetLastError());
+    done += put;
+  }
+}
+
+std::size_t File::read(std::span<std::uint8_t> buffer) { return read_handle(handle_, buffer, path_); }
 
 std::size_t File::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   std::size_t done = 0;
@@ -203,16 +219,7 @@ std::size_t File::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) 
 }
 
 void File::write_at(std::uint64_t offset, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    OVERLAPPED at{};
-    at.Offset = DWORD(offset + done);
-    at.OffsetHigh = DWORD((offset + done) >> 32);
-    const DWORD want = DWORD(std::min<std::size_t>(data.size() - done, 1u << 30));
-    DWORD put = 0;
-    if (!WriteFile(handle_of(handle_), data.data() + done, want, &put, &at)) fail(path_, GetLastError());
-    done += put;
-  }
+  write_handle_at(handle_, offset, data, path_);
 }
 
 std::uint64_t File::size() {

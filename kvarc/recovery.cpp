@@ -11,6 +11,7 @@
 #include "kvarc/bch.hpp"
 #include "kvarc/crc32.hpp"
 #include "kvarc/error.hpp"
+#include "kvarc/little_endian.hpp"
 #include "kvarc/rs16.hpp"
 
 namespace kvarc::recovery {
@@ -22,25 +23,14 @@ constexpr std::size_t kSymbols = kBlockBytes / 2;
 constexpr std::array<std::uint8_t, 4> kMagic = {'K', 'V', 'R', 'R'};
 constexpr std::uint8_t kRecordVersion = 1;
 
-// Parity blocks per ten thousand data blocks, by parity level: with the block checks and the
-// headers' parity, the whole overhead of levels 2 to 7 stays within 1.3 times what the BCH
-// parity alone cost in 1.0.0, measured on a tree of 5,000 files of headers and documentation
-// (the worst case: the headers' parity grows with the number of entries).
+// Parity blocks per ten thousand data blocks, by parity level. With the block checks and the
+// headers' parity, the whole overhead of levels 2 to 7 came to 1.30 to 1.34 times the BCH
+// parity alone on a tree of 5,000 files of headers and documentation stored a member a file;
+// runs of small files halve such an archive, so the headers' parity weighs more there (1.34 to
+// 1.44 times).
 constexpr std::array<std::uint32_t, 8> kShare = {0, 1, 7, 23, 39, 61, 80, 95};
 
 using Block = std::vector<rs16::Element>;
-
-template <std::size_t N>
-void put(std::span<std::uint8_t> out, std::size_t at, std::uint64_t value) {
-  for (std::size_t i = 0; i < N; ++i) out[at + i] = std::uint8_t(value >> (8 * i));
-}
-
-template <std::size_t N>
-std::uint64_t get(std::span<const std::uint8_t> in, std::size_t at) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < N; ++i) value |= std::uint64_t(in[at + i]) << (8 * i);
-  return value;
-}
 
 // Runs fn(i) for i in [0, count) on up to `threads` threads; the first exception is rethrown.
 template <typename F>

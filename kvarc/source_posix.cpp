@@ -56,16 +56,6 @@ Snapshot Input::snapshot() {
   return snapshot_of(st);
 }
 
-std::size_t Input::read(std::span<std::uint8_t> buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t got = ::read(int(handle_), buffer.data() + done, buffer.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) fail(path_);
-    if (got == 0) break;
-    done += std::size_t(got);
-  }
-  return done;
-}
+std::size_t Input::read(std::span<std::uint8_t> buffer) { return fs::read_handle(handle_, buffer, path_); }
 
 } // namespace kvarc::source

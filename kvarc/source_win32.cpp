@@ -99,16 +99,6 @@ Input::~Input() {
 
 Snapshot Input::snapshot() { return snapshot_of(handle_of(handle_), path_); }
 
-std::size_t Input::read(std::span<std::uint8_t> buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const DWORD want = DWORD(std::min<std::size_t>(buffer.size() - done, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(handle_of(handle_), buffer.data() + done, want, &got, nullptr)) fail(path_);
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
-}
+std::size_t Input::read(std::span<std::uint8_t> buffer) { return fs::read_handle(handle_, buffer, path_); }
 
 } // namespace kvarc::source
