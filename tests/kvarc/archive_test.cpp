@@ -213,15 +213,22 @@ TEST(Damage, BeyondRepairTheEntryIsNamedAndTheOthersStillComeOut) {
   Scratch s;
   std::filesystem::create_directories(s / "tree");
   kvtest::write_bytes(s / "tree" / "a.txt", kvtest::mixed_bytes(3000, 1));
-  kvtest::write_bytes(s / "tree" / "b.bin", kvtest::random_bytes(3u << 20, 2));   // several members
+  // Large enough for three members or more on any number of cores: their size follows the cores.
+  constexpr std::size_t kSize = 9u << 20;
+  kvtest::write_bytes(s / "tree" / "b.bin", kvtest::random_bytes(kSize, 2));
   kvtest::write_bytes(s / "tree" / "c.txt", kvtest::mixed_bytes(3000, 3));
   kvtest::write_bytes(s / "tree" / "d.bin", kvtest::random_bytes(100000, 4));    // one member
   for (int e : {0, 2}) {
     const std::string archive = kvtest::utf8(s / "a.kvarc");
     ASSERT_EQ(kvarc_run({"-c", "-0", "-e", std::to_string(e), "-y", kvtest::utf8(s / "tree"), archive}).status, 0);
     auto bytes = kvtest::read_bytes(s / "a.kvarc");
-    for (const auto& r : records_of(archive))
+    std::size_t member = 0;
+    for (const auto& r : records_of(archive)) {
       if (r.path == "tree/b.bin" || r.path == "tree/d.bin") flip_per_block(bytes, r, 2 * e + 3);
+      if (r.path == "tree/b.bin") member = r.header.member_bytes;
+    }
+    const std::size_t members = (kSize + member - 1) / member;
+    ASSERT_GE(members, 3u) << member;
     kvtest::write_bytes(s / "a.kvarc", bytes);
     const auto tested = kvarc_run({"-t", archive});
     EXPECT_EQ(tested.status, 1) << e;
@@ -231,18 +238,23 @@ TEST(Damage, BeyondRepairTheEntryIsNamedAndTheOthersStillComeOut) {
     std::filesystem::remove_all(s / "out");
     const auto extracted = kvarc_run({"-d", archive, kvtest::utf8(s / "out")});
     EXPECT_EQ(extracted.status, 1);
-    // b.bin's first and last members are damaged: its middle member comes out in place, under
-    // another name; d.bin's one member is lost.
+    // b.bin's first and last members are damaged: the members between them come out in place,
+    // under another name; d.bin's one member is lost.
     EXPECT_EQ(kvtest::names_below(s / "out"),
               (std::vector<std::string>{"tree", "tree/a.txt", "tree/b.bin.damaged", "tree/c.txt"}));
     const auto source = kvtest::read_bytes(s / "tree" / "b.bin");
     const auto salvaged = kvtest::read_bytes(s / "out" / "tree" / "b.bin.damaged");
     ASSERT_EQ(salvaged.size(), source.size());
-    const std::size_t member = 1u << 20;
-    EXPECT_TRUE(std::equal(salvaged.begin() + member, salvaged.begin() + 2 * member, source.begin() + member));
-    EXPECT_TRUE(std::all_of(salvaged.begin(), salvaged.begin() + member, [](std::uint8_t b) { return b == 0; }));
-    EXPECT_TRUE(contains(extracted.err, "kvarc: tree/b.bin.damaged: what is intact of it, with zeros for the lost bytes "
-                                        "0 to 1048575, 2097152 to 3145727\n"))
+    const std::size_t last = (members - 1) * member;
+    EXPECT_TRUE(std::equal(salvaged.begin() + std::ptrdiff_t(member), salvaged.begin() + std::ptrdiff_t(last),
+                           source.begin() + std::ptrdiff_t(member)));
+    EXPECT_TRUE(std::all_of(salvaged.begin(), salvaged.begin() + std::ptrdiff_t(member),
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(salvaged.begin() + std::ptrdiff_t(last), salvaged.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(contains(extracted.err, "kvarc: tree/b.bin.damaged: what is intact of it, with zeros for the lost bytes 0 to " +
+                                            std::to_string(member - 1) + ", " + std::to_string(last) + " to " +
+                                            std::to_string(kSize - 1) + "\n"))
         << extracted.err;
   }
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "kvarc/lzip.hpp"
 #include "kvarc/reader.hpp"
 #include "tests/kvarc/support.hpp"
 
@@ -216,31 +218,48 @@ TEST(DamageSweep, ATruncatedArchiveYieldsEveryEntryAndMemberBeforeTheCut) {
   Scratch s;
   sfs::create_directories(s / "tree");
   kvtest::write_bytes(s / "tree" / "a.txt", kvtest::mixed_bytes(5000, 1));
-  kvtest::write_bytes(s / "tree" / "b.bin", kvtest::random_bytes(3u << 20, 2));   // three members
+  // Two members or more on any number of cores: their size follows the cores.
+  constexpr std::size_t kSize = 6u << 20;
+  kvtest::write_bytes(s / "tree" / "b.bin", kvtest::random_bytes(kSize, 2));
   const std::string archive = kvtest::utf8(s / "a.kvarc");
   ASSERT_EQ(kvarc_run({"-c", "-0", "-e", "4", kvtest::utf8(s / "tree"), archive}).status, 0);
   auto bytes = kvtest::read_bytes(s / "a.kvarc");
+  // The cut falls in the middle of b.bin's last member: every member before it is intact.
   std::size_t cut = 0;
+  std::size_t intact = 0;   // original bytes of the members before the last
   {
     kvarc::ArchiveReader reader(archive);
-    while (auto r = reader.next())
-      if (r->path == "tree/b.bin") cut = std::size_t(r->data_offset + r->header.blob * 5 / 6);
+    while (auto r = reader.next()) {
+      if (r->path != "tree/b.bin") continue;
+      const std::uint64_t count = (kSize + r->header.member_bytes - 1) / r->header.member_bytes;
+      const kvarc::BlobReader read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+        std::copy_n(bytes.begin() + std::ptrdiff_t(r->data_offset + offset), out.size(), out.begin());
+        return true;
+      };
+      const auto sizes = kvarc::member_sizes(read, r->header.blob, count, true);
+      ASSERT_TRUE(sizes.has_value());
+      ASSERT_GE(sizes->size(), 2u);
+      cut = std::size_t(r->data_offset + r->header.blob - sizes->back() / 2);
+      intact = std::size_t(count - 1) * r->header.member_bytes;
+    }
   }
   ASSERT_NE(cut, 0u);
+  ASSERT_GT(intact, 0u);
+  ASSERT_LT(intact, kSize);
   bytes.resize(cut);
   kvtest::write_bytes(s / "cut.kvarc", bytes);
   const auto r = kvarc_run({"-d", kvtest::utf8(s / "cut.kvarc"), kvtest::utf8(s / "out")});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "truncated")) << r.err;
-  EXPECT_TRUE(contains(r.err, "kvarc: tree/b.bin.damaged: what is intact of it, with zeros for the lost bytes "
-                              "2097152 to 3145727\n"))
+  EXPECT_TRUE(contains(r.err, "kvarc: tree/b.bin.damaged: what is intact of it, with zeros for the lost bytes " +
+                                  std::to_string(intact) + " to " + std::to_string(kSize - 1) + "\n"))
       << r.err;
   EXPECT_TRUE(kvtest::read_bytes(s / "out" / "tree" / "a.txt") == kvtest::read_bytes(s / "tree" / "a.txt"));
   const auto source = kvtest::read_bytes(s / "tree" / "b.bin");
   const auto salvaged = kvtest::read_bytes(s / "out" / "tree" / "b.bin.damaged");
   ASSERT_EQ(salvaged.size(), source.size());
-  EXPECT_TRUE(std::equal(source.begin(), source.begin() + (2 << 20), salvaged.begin()));
-  EXPECT_TRUE(std::all_of(salvaged.begin() + (2 << 20), salvaged.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::equal(source.begin(), source.begin() + std::ptrdiff_t(intact), salvaged.begin()));
+  EXPECT_TRUE(std::all_of(salvaged.begin() + std::ptrdiff_t(intact), salvaged.end(), [](std::uint8_t b) { return b == 0; }));
   EXPECT_FALSE(sfs::exists(s / "out" / "tree" / "b.bin"));
 }
 
