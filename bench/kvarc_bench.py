@@ -419,7 +419,7 @@ COMPRESSED = (".deb", ".gz", ".xz", ".bz2", ".zst", ".zip", ".jar", ".whl", ".pn
 def real_inputs(data, real_bytes, tiny):
     """Name -> tree of data nobody here made, built once under `data`."""
     made = {}
-    specs = [
+    sources = [
         ("source tree", ["/usr/include", "/usr/share/doc", "/usr/lib/python3", "/usr/lib/python3.11",
                          "/usr/share/perl", "/usr/share/perl5"],
          lambda p: not p.endswith(COMPRESSED)),
@@ -428,7 +428,7 @@ def real_inputs(data, real_bytes, tiny):
         ("compressed", ["/var/cache/apt/archives", "/usr/share/doc", "/usr/share"],
          lambda p: p.endswith(COMPRESSED) and os.path.getsize(p) >= 64 * 1024),
     ]
-    for name, tops, predicate in specs:
+    for name, tops, predicate in sources:
         root = os.path.join(data, f"real-{name.replace(' ', '-')}-{real_bytes // 1024}k")
         tree = os.path.join(root, "tree")
         if not os.path.isdir(tree):
