@@ -10,8 +10,8 @@ constexpr std::size_t row_text_max(int width) {
 // Room the kernels may write past the end of the text, with whole vector stores.
 inline constexpr std::size_t kRowSlack = 64;
 
-// Formats `n` bytes as rows of `width` (4 to 64) starting at display offset `base`; only the
-// last row may be short. `out` needs rows * row_text_max(width) + kRowSlack bytes. Returns the
+// Formats `n` bytes as rows of `width` (kDumpMinWidth to kDumpMaxWidth) starting at display
+// offset `base`; only the last row may be short. `out` needs rows * row_text_max(width) + kRowSlack bytes. Returns the
 // end of the text.
 char* format_rows(char* out, const std::uint8_t* data, std::size_t n, std::uint64_t base,
                   int width);
