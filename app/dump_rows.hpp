@@ -17,7 +17,7 @@ constexpr std::size_t row_text_max(int width) {
 inline constexpr std::size_t kRowSlack = 64;
 
 // Formats `n` bytes as rows of `width` (kDumpMinWidth to kDumpMaxWidth) starting at display
-// offset `base`; only the last row may be short. `out` needs rows * row_text_max(width) + kRowSlack bytes. Returns the
-// end of the text.
+// offset `base`; only the last row may be short. `out` needs rows * row_text_max(width) +
+// kRowSlack bytes. Returns the end of the text.
 char* format_rows(char* out, const std::uint8_t* data, std::size_t n, std::uint64_t base,
                   int width);
