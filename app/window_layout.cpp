@@ -1,18 +1,25 @@
 #include "app/window_layout.hpp"
 
-namespace {
+std::array<GtkEntry*, kEntryCount> window_entries() {
+  std::array<GtkEntry*, kEntryCount> entries{};
+  std::size_t n = 0;
+  for (const WindowWidget& widget : kWindowWidgets)
+    if (const auto* entry = std::get_if<GtkEntry**>(&widget.global)) entries[n++] = **entry;
+  return entries;
+}
 
-constexpr int kBandLeft = 145;
-constexpr int kBandRight = 739;
-constexpr int kBandTops[] = {12, 52, 92, 132};
-constexpr int kBandHeight = 32;
-
-}  // namespace
+WidgetHead& widget_head(const WidgetGlobal& global) {
+  return std::visit([](auto* widget) -> WidgetHead& { return **widget; }, global);
+}
 
 int focus_band(int x, int y) {
-  if (x < kBandLeft || x > kBandRight) return -1;
-  for (int i = 0; i < 4; ++i)
-    if (y >= kBandTops[i] && y < kBandTops[i] + kBandHeight) return i;
+  int index = 0;
+  for (const WindowWidget& widget : kWindowWidgets) {
+    if (!std::holds_alternative<GtkEntry**>(widget.global)) continue;
+    const Box& box = widget.box;
+    if (x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1) return index;
+    ++index;
+  }
   return -1;
 }
 
