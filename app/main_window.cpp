@@ -61,81 +61,70 @@ void add_styles(SStyle_Manager& styles) {
   }
 }
 
-// Binds a new widget to the window and gives it its box.
+// What every widget of a class starts with in this window, before its own content.
+void start(GtkLabel& label, const WindowWidget& row) {
+  label.text = "";
+  // The status and summary lines show results, file names among them: their text is drawn as
+  // it is, without mnemonic marks, and never past the label's box.
+  if (row.result_line) {
+    label.use_underline = false;
+    label.ellipsize = true;
+  }
+  if (g_theme != nullptr) label.selection_bg = theme_colour(kSurface);
+}
+void start(GtkEntry& entry, const WindowWidget&) {
+  entry.set_text("");
+  if (g_theme != nullptr) entry.bg = theme_colour(kSurface);
+}
+void start(GtkButton&, const WindowWidget&) {}
+void start(GtkCheckButton& check, const WindowWidget&) {
+  if (g_theme != nullptr) check.box_fill = theme_colour(kSurface);
+}
+void start(GtkTextView& view, const WindowWidget&) {
+  if (g_theme != nullptr) view.bg = theme_colour(kSurface);
+}
+
+// Creates the widget of a row, binds it to the window and gives it its box.
 template <typename Widget>
-Widget* place(Widget* w, const Box& box) {
-  w->display = g_display;
-  w->screen = WFXDefaultScreen(g_display);
-  w->window = g_window;
-  w->gc = g_gc;
-  w->styles = g_styles;
-  w->x0 = box.x0;
-  w->y0 = box.y0;
-  w->x1 = box.x1;
-  w->y1 = box.y1;
-  return w;
-}
-
-GtkLabel* make_label(const char* text, const Box& box) {
-  GtkLabel* label = place(new GtkLabel, box);
-  label->text = text;
-  if (g_theme != nullptr) label->selection_bg = theme_colour(kSurface);
-  return label;
-}
-
-GtkEntry* make_entry(const char* placeholder, const Box& box) {
-  GtkEntry* entry = place(new GtkEntry, box);
-  entry->placeholder = placeholder;
-  entry->set_text("");
-  if (g_theme != nullptr) entry->bg = theme_colour(kSurface);
-  return entry;
-}
-
-// The status and summary lines show results, file names among them: their text is drawn as it
-// is, without mnemonic marks, and never past the label's box.
-GtkLabel* make_result_label(const Box& box) {
-  GtkLabel* label = make_label("", box);
-  label->use_underline = false;
-  label->ellipsize = true;
-  return label;
-}
-
-GtkButton* make_button(const char* text, const Box& box) {
-  GtkButton* button = place(new GtkButton, box);
-  button->text = text;
-  return button;
+void create(Widget*& global, const WindowWidget& row) {
+  global = new Widget;
+  Widget& w = *global;
+  w.display = g_display;
+  w.screen = WFXDefaultScreen(g_display);
+  w.window = g_window;
+  w.gc = g_gc;
+  w.styles = g_styles;
+  w.x0 = row.box.x0;
+  w.y0 = row.box.y0;
+  w.x1 = row.box.x1;
+  w.y1 = row.box.y1;
+  start(w, row);
 }
 
 void build_widgets() {
-  g_file_label = make_label("File:", box_of(&g_file_label));
-  g_bytes_label = make_label("Bytes:", box_of(&g_bytes_label));
-  g_offset_label = make_label("Offset:", box_of(&g_offset_label));
-  g_width_label = make_label("Width:", box_of(&g_width_label));
-  g_file_entry = make_entry("file to dump (required, nothing read yet)", box_of(&g_file_entry));
-  g_bytes_entry = make_entry("bytes to show, 0 to 65536 (empty = 4096)", box_of(&g_bytes_entry));
-  g_offset_entry =
-      make_entry("start offset, 0 to 1073741824 (empty = 0)", box_of(&g_offset_entry));
-  g_width_entry = make_entry("bytes per row, 4 to 64 (empty = 16)", box_of(&g_width_entry));
-  g_focused_entry = g_file_entry;
-  g_dump_button = make_button("Dump file", box_of(&g_dump_button));
-  g_selftest_button = make_button("Run selftest", box_of(&g_selftest_button));
-  g_mock_button = make_button("Show example data", box_of(&g_mock_button));
+  for (const WindowWidget& row : kWindowWidgets)
+    std::visit([&](auto* global) { create(*global, row); }, row.global);
 
-  g_nocolor_check = place(new GtkCheckButton, box_of(&g_nocolor_check));
+  g_file_label->text = "File:";
+  g_bytes_label->text = "Bytes:";
+  g_offset_label->text = "Offset:";
+  g_width_label->text = "Width:";
+  g_file_entry->placeholder = "file to dump (required, nothing read yet)";
+  g_bytes_entry->placeholder = "bytes to show, 0 to 65536 (empty = 4096)";
+  g_offset_entry->placeholder = "start offset, 0 to 1073741824 (empty = 0)";
+  g_width_entry->placeholder = "bytes per row, 4 to 64 (empty = 16)";
+  g_focused_entry = g_file_entry;
+  g_dump_button->text = "Dump file";
+  g_selftest_button->text = "Run selftest";
+  g_mock_button->text = "Show example data";
+
   g_nocolor_check->text = "No colour";
   g_nocolor_check->indicator_position = 0;
   g_nocolor_check->set_active(true);
-  if (g_theme != nullptr) g_nocolor_check->box_fill = theme_colour(kSurface);
 
-  g_status_label = make_result_label(box_of(&g_status_label));
-
-  g_view = place(new GtkTextView, box_of(&g_view));
   g_view->editable = false;
   g_view->max_length = 0;
   g_view->set_text(kViewGreeting);
-  if (g_theme != nullptr) g_view->bg = theme_colour(kSurface);
-
-  g_summary_label = make_result_label(box_of(&g_summary_label));
 }
 
 void wire_callbacks() {

@@ -58,8 +58,12 @@ bool ends_selection(GtkEntry& entry) {
 }
 
 bool takes_motion(WidgetHead&, int, int) { return false; }
-bool takes_motion(GtkEntry& entry, int x, int y) { return entry.selecting && entry.on_motion(x, y); }
-bool takes_motion(GtkTextView& view, int x, int y) { return view.selecting && view.on_motion(x, y); }
+bool takes_motion(GtkEntry& entry, int x, int y) {
+  return entry.selecting && entry.on_motion(x, y);
+}
+bool takes_motion(GtkTextView& view, int x, int y) {
+  return view.selecting && view.on_motion(x, y);
+}
 
 // The first widget in the window's order that `takes`; null when none does.
 template <typename Takes>

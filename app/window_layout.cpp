@@ -13,12 +13,10 @@ WidgetHead& widget_head(const WidgetGlobal& global) {
 }
 
 int focus_band(int x, int y) {
-  int index = 0;
-  for (const WindowWidget& widget : kWindowWidgets) {
-    if (!std::holds_alternative<GtkEntry**>(widget.global)) continue;
-    const Box& box = widget.box;
-    if (x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1) return index;
-    ++index;
+  constexpr auto kBands = boxes_of<GtkEntry>();
+  for (std::size_t i = 0; i < kBands.size(); ++i) {
+    const Box& band = kBands[i];
+    if (x >= band.x0 && x < band.x1 && y >= band.y0 && y < band.y1) return static_cast<int>(i);
   }
   return -1;
 }

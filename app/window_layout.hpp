@@ -59,17 +59,21 @@ constexpr bool no_boxes_overlap() {
 // in which a press is offered decides nothing.
 static_assert(no_boxes_overlap());
 
-// The box of the widget in `global`; a global without a row does not compile.
-consteval Box box_of(WidgetGlobal global) {
+// The boxes of one class of widget, in the window's order.
+template <typename Widget>
+constexpr auto boxes_of() {
+  constexpr auto of_class = [](const WindowWidget& w) {
+    return std::holds_alternative<Widget**>(w.global);
+  };
+  constexpr auto count = static_cast<std::size_t>(std::ranges::count_if(kWindowWidgets, of_class));
+  std::array<Box, count> boxes{};
+  std::size_t n = 0;
   for (const WindowWidget& widget : kWindowWidgets)
-    if (widget.global == global) return widget.box;
-  throw "not a widget of the window";
+    if (of_class(widget)) boxes[n++] = widget.box;
+  return boxes;
 }
 
-inline constexpr std::size_t kEntryCount =
-    static_cast<std::size_t>(std::ranges::count_if(kWindowWidgets, [](const WindowWidget& w) {
-      return std::holds_alternative<GtkEntry**>(w.global);
-    }));
+inline constexpr std::size_t kEntryCount = boxes_of<GtkEntry>().size();
 
 // The entries in the window's order, which is also the order of their focus bands.
 std::array<GtkEntry*, kEntryCount> window_entries();

@@ -19,13 +19,13 @@ namespace {
 // Indices into WindowFocus::widgets(), in layout order.
 enum Which { kFile, kBytes, kOffset, kWidth, kDump, kSelftest, kMock, kCheck, kView, kNone };
 
-constexpr Box kFileBox = box_of(&g_file_entry);
-constexpr Box kBytesBox = box_of(&g_bytes_entry);
-constexpr Box kOffsetBox = box_of(&g_offset_entry);
-constexpr Box kWidthBox = box_of(&g_width_entry);
-constexpr Box kMockBox = box_of(&g_mock_button);
-constexpr Box kCheckBox = box_of(&g_nocolor_check);
-constexpr Box kViewBox = box_of(&g_view);
+constexpr auto kEntryBoxes = boxes_of<GtkEntry>();
+constexpr auto kButtonBoxes = boxes_of<GtkButton>();
+constexpr Box kFileBox = kEntryBoxes[0];
+constexpr Box kBytesBox = kEntryBoxes[1];
+constexpr Box kMockBox = kButtonBoxes[2];
+constexpr Box kCheckBox = boxes_of<GtkCheckButton>()[0];
+constexpr Box kViewBox = boxes_of<GtkTextView>()[0];
 
 constexpr std::pair<int, int> middle(const Box& box) {
   return {(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
@@ -33,11 +33,9 @@ constexpr std::pair<int, int> middle(const Box& box) {
 
 // A point inside each widget.
 constexpr std::pair<int, int> kPoint[] = {
-    middle(kFileBox),   middle(kBytesBox),
-    middle(kOffsetBox), middle(kWidthBox),
-    middle(box_of(&g_dump_button)), middle(box_of(&g_selftest_button)),
-    middle(kMockBox),   middle(kCheckBox),
-    middle(kViewBox)};
+    middle(kEntryBoxes[0]),  middle(kEntryBoxes[1]),  middle(kEntryBoxes[2]),
+    middle(kEntryBoxes[3]),  middle(kButtonBoxes[0]), middle(kButtonBoxes[1]),
+    middle(kButtonBoxes[2]), middle(kCheckBox),       middle(kViewBox)};
 
 struct Press {
   int x, y;

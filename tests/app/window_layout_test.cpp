@@ -10,10 +10,11 @@ struct BandCase {
   int want;
 };
 
-constexpr Box kFile = box_of(&g_file_entry);
-constexpr Box kBytes = box_of(&g_bytes_entry);
-constexpr Box kOffset = box_of(&g_offset_entry);
-constexpr Box kWidth = box_of(&g_width_entry);
+constexpr auto kEntries = boxes_of<GtkEntry>();
+constexpr Box kFile = kEntries[0];
+constexpr Box kBytes = kEntries[1];
+constexpr Box kOffset = kEntries[2];
+constexpr Box kWidth = kEntries[3];
 constexpr int kMiddleX = (kFile.x0 + kFile.x1) / 2;
 
 // The bands are the entries' boxes without their right and bottom edges.
@@ -36,7 +37,7 @@ const BandCase kBandCases[] = {
     {kMiddleX, kWidth.y1 - 1, 3},
     {kMiddleX, kWidth.y1, -1},
     {kMiddleX, kFile.y0 - 1, -1},
-    {kMiddleX, box_of(&g_dump_button).y0 + 18, -1},
+    {kMiddleX, boxes_of<GtkButton>()[0].y0 + 18, -1},
 };
 
 TEST(FocusBand, Table) {
