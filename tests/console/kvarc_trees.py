@@ -436,7 +436,7 @@ def end_record_damaged(fx, name):
     # What follows the bent record is the recovery record, which the ratio reader takes for
     # more entries: it may fail or not, but never loses what it read before.
     c.true("ratio still lists what it read", DAMAGED_ENTRY in out, out)
-    note = "kvarc: a.kvarc: rebuilt 1 damaged blocks of 4096 bytes from the recovery record\n"
+    note = "kvarc: a.kvarc: rebuilt 1 damaged block of 4096 bytes from the recovery record\n"
     c.command("test", fx.run(cwd, "--kvarc", "test", "a.kvarc"), stdout="test OK: a.kvarc\n",
               stderr=note)
     c.command("extract", fx.run(cwd, "--kvarc", "extract", "a.kvarc", "dest"),
