@@ -22,7 +22,9 @@ static_assert(std::endian::native == std::endian::little, "symbols are read as l
 
 constexpr std::size_t kSymbols = kBlockBytes / 2;
 constexpr std::array<std::uint8_t, 4> kMagic = {'K', 'V', 'R', 'R'};
-constexpr std::uint8_t kRecordVersion = 1;
+// Version 2 begins the parity blocks at a block boundary too, so that a lost sector takes one
+// of them, not parts of two; version 1 (never released) put them right after the checks.
+constexpr std::uint8_t kRecordVersion = 2;
 
 // The whole overhead of each level, parts per 100,000 of the archive without parity: 1.3 times
 // the BCH parity's P / 512 of the blob, which is what 1.0.0 cost at least (its entries' final
@@ -63,7 +65,10 @@ void parallel_for(std::size_t count, unsigned threads, F fn) {
 
 // Where things are: the record starts at the first block boundary after the covered bytes.
 std::uint64_t table_a(const Layout& l) { return l.record_at() + kHeaderBytes; }
-std::uint64_t parity_at(const Layout& l) { return table_a(l) + l.table_bytes(); }
+std::uint64_t parity_at(const Layout& l) {
+  const std::uint64_t after = table_a(l) + l.table_bytes();
+  return l.version == 1 ? after : (after + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+}
 std::uint64_t trailer_at(const Layout& l) { return parity_at(l) + std::uint64_t(l.parity_blocks()) * kBlockBytes; }
 
 // Data blocks of stripe t, in codeword order.
@@ -194,9 +199,7 @@ std::uint64_t Layout::table_bytes() const {
 
 std::uint64_t Layout::record_at() const { return (covered + kBlockBytes - 1) / kBlockBytes * kBlockBytes; }
 
-std::uint64_t Layout::record_bytes() const {
-  return 2 * kHeaderBytes + table_bytes() + std::uint64_t(parity_blocks()) * kBlockBytes;
-}
+std::uint64_t Layout::record_bytes() const { return trailer_at(*this) + kHeaderBytes - record_at(); }
 
 std::uint64_t overhead_cap(int level) { return kCap.at(std::size_t(level)); }
 
@@ -216,22 +219,28 @@ Layout shape(std::uint64_t covered, int level, std::uint32_t parity_blocks) {
 
 Layout plan(std::uint64_t covered, std::uint64_t parity, int level) {
   const std::uint64_t allowed = (covered - std::min(parity, covered)) * overhead_cap(level) / 100000;
+  const auto fits = [&](const Layout& l) { return l.record_at() + l.record_bytes() - covered + parity <= allowed; };
   const Layout one = shape(covered, level, 1);
-  const std::uint64_t fixed = one.record_at() - covered + one.record_bytes() - kBlockBytes - 4;
-  const std::uint64_t room = allowed > parity + fixed ? allowed - parity - fixed : 0;
-  // Each parity block costs its bytes and its check (and a chunk's check now and then, which
-  // the loop below takes off again); never more parity than data.
-  std::uint64_t blocks = std::min<std::uint64_t>(room / (kBlockBytes + 4), one.data_blocks);
-  Layout l = shape(covered, level, std::uint32_t(std::max<std::uint64_t>(1, blocks)));
-  while (blocks > 1 && l.record_at() - covered + l.record_bytes() + parity > allowed)
-    l = shape(covered, level, std::uint32_t(--blocks));
-  return l;
+  // Each further parity block costs its bytes and its check: a first guess from the room the
+  // smallest record leaves, then block by block to the last that fits; never more parity
+  // blocks than data blocks, and at least one.
+  const std::uint64_t smallest = one.record_at() + one.record_bytes() - covered + parity;
+  std::uint64_t blocks = 1 + (allowed > smallest ? (allowed - smallest) / (kBlockBytes + 4) : 0);
+  blocks = std::min<std::uint64_t>(blocks, one.data_blocks);
+  while (blocks > 1 && !fits(shape(covered, level, std::uint32_t(blocks)))) --blocks;
+  while (blocks < one.data_blocks && fits(shape(covered, level, std::uint32_t(blocks + 1)))) ++blocks;
+  // Stripes alike may round a count down by up to one block each: full stripes of
+  // kMaxParityPerStripe lose fewer then, and either is within the cap.
+  const Layout even = shape(covered, level, std::uint32_t(blocks));
+  const std::uint64_t whole_stripes = std::max<std::uint64_t>(1, blocks / kMaxParityPerStripe * kMaxParityPerStripe);
+  const Layout full = shape(covered, level, std::uint32_t(whole_stripes));
+  return full.parity_blocks() >= even.parity_blocks() ? full : even;
 }
 
 std::array<std::uint8_t, kHeaderBytes> encode_header(const Layout& l) {
   std::array<std::uint8_t, kHeaderBytes> out{};
   std::copy(kMagic.begin(), kMagic.end(), out.begin());
-  put<1>(out, 4, kRecordVersion);
+  put<1>(out, 4, l.version);
   put<1>(out, 5, std::uint64_t(l.level));
   put<8>(out, 8, l.covered);
   put<4>(out, 16, kBlockBytes);
@@ -243,10 +252,11 @@ std::array<std::uint8_t, kHeaderBytes> encode_header(const Layout& l) {
 }
 
 std::optional<Layout> decode_header(std::span<const std::uint8_t, kHeaderBytes> b) {
-  if (!std::equal(kMagic.begin(), kMagic.end(), b.begin()) || b[4] != kRecordVersion ||
+  if (!std::equal(kMagic.begin(), kMagic.end(), b.begin()) || b[4] < 1 || b[4] > kRecordVersion ||
       get<4>(b, 60) != crc32(b.first(60)) || get<4>(b, 16) != kBlockBytes)
     return std::nullopt;
   Layout l;
+  l.version = b[4];
   l.level = b[5];
   l.covered = get<8>(b, 8);
   l.data_blocks = std::uint32_t(get<4>(b, 20));
@@ -265,7 +275,11 @@ std::optional<Layout> decode_header(std::span<const std::uint8_t, kHeaderBytes> 
 }
 
 void write_record(fs::File& file, std::uint64_t covered, int level, unsigned threads) {
-  const Layout l = plan(covered, entries_parity(file, covered), level);
+  write_record(file, plan(covered, entries_parity(file, covered), level), threads);
+}
+
+void write_record(fs::File& file, const Layout& l, unsigned threads) {
+  const std::uint64_t covered = l.covered;
   const std::uint32_t m = l.parity_per_stripe;
   std::vector<std::uint32_t> checks(std::size_t(l.data_blocks) + l.parity_blocks());
   // The parity blocks are the remainder of the stripe's message, fed block by block through

@@ -32,6 +32,7 @@ constexpr std::size_t kChunkEntries = 1024;       // block checks per table chun
 constexpr std::uint32_t kMaxParityPerStripe = 32;
 
 struct Layout {
+  std::uint8_t version = 2;             // of the record; 1 had the parity blocks unaligned
   int level = 0;                        // the archive's parity level
   std::uint64_t covered = 0;            // bytes protected: file header to end record
   std::uint32_t data_blocks = 0;        // ceil(covered / kBlockBytes); the last padded with zeros
@@ -65,6 +66,8 @@ std::optional<Layout> decode_header(std::span<const std::uint8_t, kHeaderBytes> 
 // Appends the record for the first `covered` bytes of `file`, which it reads back (the entries'
 // headers too, for the parity they hold), on `threads` threads.
 void write_record(fs::File& file, std::uint64_t covered, int level, unsigned threads);
+// The same in a given shape.
+void write_record(fs::File& file, const Layout& layout, unsigned threads);
 
 // The record of an archive of `size` bytes: from the trailer at its end or, when `scan` and
 // that is gone (a cut-off tail), from the first header copy found in the file.
