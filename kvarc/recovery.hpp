@@ -29,7 +29,7 @@ constexpr std::size_t kBlockBytes = 4096;
 constexpr std::size_t kHeaderBytes = 64;
 constexpr std::size_t kChunkEntries = 1024;       // block checks per table chunk
 // The work of encoding is this many multiply-adds of a block per data block, at most.
-constexpr std::uint32_t kMaxParityPerStripe = 32;
+constexpr std::uint32_t kMaxParityPerStripe = 64;
 
 struct Layout {
   std::uint8_t version = 2;             // of the record; 1 had the parity blocks unaligned

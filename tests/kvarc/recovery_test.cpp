@@ -43,7 +43,8 @@ TEST(RecoveryShape, EveryLevelAndSizeStaysWithinItsCapAndUsesTheRoom) {
         EXPECT_LE(l.parity_blocks(), l.data_blocks);
         EXPECT_GE(l.parity_blocks(), 1u);
         // A stripe's codeword holds at most 65535 blocks, data and parity.
-        const std::uint32_t fewest = std::uint32_t((l.data_blocks + 65535 - 33) / (65535 - 32));
+        const std::uint64_t longest = 65535 - rec::kMaxParityPerStripe;
+        const std::uint32_t fewest = std::uint32_t((l.data_blocks + longest - 1) / longest);
         if (cost(rec::shape(covered, level, 1), parity) > allowed) {
           EXPECT_EQ(l.parity_blocks(), fewest);
         } else {
@@ -141,7 +142,7 @@ TEST(RecoveryRepair, AnyLostSectorsUpToTheShapesPromiseAreRebuilt) {
     std::uint64_t covered;
     std::uint32_t parity_blocks;   // as asked of shape(); stripes follow
   };
-  const Case cases[] = {{300000, 1}, {300000, 8}, {2000001, 32}, {2000001, 45}, {800000, 96}};
+  const Case cases[] = {{300000, 1}, {300000, 8}, {2000001, 32}, {2000001, 45}, {800000, 150}};
   const char* given = std::getenv("KVARC_SWEEP_SEED");
   const std::uint32_t seed = given ? std::uint32_t(std::stoul(given)) : std::random_device{}();
   std::cout << "lost sectors seed " << seed << "\n";
