@@ -223,12 +223,14 @@ Layout plan(std::uint64_t covered, std::uint64_t parity, int level) {
   const Layout one = shape(covered, level, 1);
   // Each further parity block costs its bytes and its check: a first guess from the room the
   // smallest record leaves, then block by block to the last that fits; never more parity
-  // blocks than data blocks, and at least one.
+  // blocks than data blocks, and never fewer than the level's least.
   const std::uint64_t smallest = one.record_at() + one.record_bytes() - covered + parity;
   std::uint64_t blocks = 1 + (allowed > smallest ? (allowed - smallest) / (kBlockBytes + 4) : 0);
   blocks = std::min<std::uint64_t>(blocks, one.data_blocks);
   while (blocks > 1 && !fits(shape(covered, level, std::uint32_t(blocks)))) --blocks;
   while (blocks < one.data_blocks && fits(shape(covered, level, std::uint32_t(blocks + 1)))) ++blocks;
+  const std::uint64_t least = std::min<std::uint64_t>(kLeastParityPerLevel * std::uint64_t(level), one.data_blocks);
+  blocks = std::max(blocks, least);
   // Stripes alike may round a count down by up to one block each: full stripes of
   // kMaxParityPerStripe lose fewer then, and either is within the cap.
   const Layout even = shape(covered, level, std::uint32_t(blocks));

@@ -51,13 +51,19 @@ struct Layout {
 // parity (kvarc -e 0).
 std::uint64_t overhead_cap(int level);
 
+// Parity blocks per level that every record holds, whatever the cap leaves (but never more
+// than its data blocks): a record that cannot rebuild a few lost sectors is not worth its
+// bytes. A small archive of many small files, whose own parity fills the cap, pays this above
+// the cap; measured on a 8.5 MB tree at level 4, 4.2 % in all against a cap of 3.3 %.
+constexpr std::uint32_t kLeastParityPerLevel = 4;
+
 // `parity_blocks` for `covered` bytes, in as few stripes as kMaxParityPerStripe allows (and
 // the field's codeword length; all stripes alike, so the total may round down).
 Layout shape(std::uint64_t covered, int level, std::uint32_t parity_blocks);
 
 // The record for `covered` bytes at parity level 1..7, of which `parity` are the entries' own
 // (headers' and blobs'): as many parity blocks as the level's cap leaves room for after them,
-// the padding and the block checks, and at least one.
+// the padding and the block checks, and at least kLeastParityPerLevel per level.
 Layout plan(std::uint64_t covered, std::uint64_t parity, int level);
 
 std::array<std::uint8_t, kHeaderBytes> encode_header(const Layout& layout);

@@ -24,9 +24,10 @@ std::uint64_t cost(const rec::Layout& l, std::uint64_t parity) {
 
 // Archives from 20 KB to 64 GiB at every level, their entries' parity the level's BCH share
 // with and without the parity of many small headers on top: the record and that parity stay
-// within the cap and leave less room than one more parity block per stripe, unless even the
-// smallest record does not fit, which is then what is written (one parity block, or one per
-// stripe that the field's length needs). Any such shape reads back.
+// within the cap and leave less room than one more parity block per stripe, unless the level's
+// least record does not fit, which is then what is written (kLeastParityPerLevel blocks per
+// level, or no more than the data blocks, or one per stripe that the field's length needs).
+// Any such shape reads back.
 TEST(RecoveryShape, EveryLevelAndSizeStaysWithinItsCapAndUsesTheRoom) {
   const std::uint64_t sizes[] = {20000, 1u << 20, 8456787, 18715554, 1ull << 30, 64ull << 30};
   int within = 0;
@@ -45,10 +46,13 @@ TEST(RecoveryShape, EveryLevelAndSizeStaysWithinItsCapAndUsesTheRoom) {
         // A stripe's codeword holds at most 65535 blocks, data and parity.
         const std::uint64_t longest = 65535 - rec::kMaxParityPerStripe;
         const std::uint32_t fewest = std::uint32_t((l.data_blocks + longest - 1) / longest);
-        if (cost(rec::shape(covered, level, 1), parity) > allowed) {
-          EXPECT_EQ(l.parity_blocks(), fewest);
+        const std::uint32_t least = std::min<std::uint32_t>(rec::kLeastParityPerLevel * std::uint32_t(level), l.data_blocks);
+        const rec::Layout least_shape = rec::shape(covered, level, least);
+        if (cost(least_shape, parity) > allowed) {
+          EXPECT_EQ(l.parity_blocks(), least_shape.parity_blocks());
         } else {
           ++within;
+          EXPECT_GE(l.parity_blocks(), least_shape.parity_blocks());
           EXPECT_LE(cost(l, parity), allowed);
           EXPECT_LT(allowed - cost(l, parity), (l.stripes + 1) * (rec::kBlockBytes + 4));
           // As few stripes as the parity blocks need.
@@ -66,7 +70,7 @@ TEST(RecoveryShape, EveryLevelAndSizeStaysWithinItsCapAndUsesTheRoom) {
   }
   // Level 4 is held at 3.3 %: its cap is the smallest that is not 1.3 times the BCH share.
   EXPECT_EQ(rec::overhead_cap(4), 3300u);
-  EXPECT_GT(within, 40);
+  EXPECT_GT(within, 30);
 }
 
 // A header is taken in any shape the layout's rules allow, and in no other.
