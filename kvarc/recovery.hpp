@@ -54,7 +54,7 @@ std::uint64_t overhead_cap(int level);
 // Parity blocks per level that every record holds, whatever the cap leaves (but never more
 // than its data blocks): a record that cannot rebuild a few lost sectors is not worth its
 // bytes. A small archive of many small files, whose own parity fills the cap, pays this above
-// the cap; measured on a 8.5 MB tree at level 4, 4.2 % in all against a cap of 3.3 %.
+// the cap; measured on an 8.5 MB tree at level 4, 4.2 % in all against a cap of 3.3 %.
 constexpr std::uint32_t kLeastParityPerLevel = 4;
 
 // `parity_blocks` for `covered` bytes, in as few stripes as kMaxParityPerStripe allows (and
