@@ -78,7 +78,8 @@ bool ArchiveReader::recover(unsigned threads) {
        it = rebuilt_.find(readable_))
     readable_ = std::min(it->first + recovery::kBlockBytes, size_);
   if (rebuilt.rebuilt == 0) return true;
-  recovery_notes_.push_back(path_ + ": rebuilt " + std::to_string(rebuilt.rebuilt) + " damaged blocks of " +
+  const char* blocks = rebuilt.rebuilt == 1 ? " damaged block of " : " damaged blocks of ";
+  recovery_notes_.push_back(path_ + ": rebuilt " + std::to_string(rebuilt.rebuilt) + blocks +
                             std::to_string(recovery::kBlockBytes) + " bytes from the recovery record");
   return true;
 }
