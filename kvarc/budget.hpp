@@ -54,4 +54,8 @@ constexpr std::uint64_t reading_bytes(std::uint64_t stored, std::uint64_t conten
   return stored + content + kPieceBookkeepingBytes;
 }
 
+// Extracted content handed to the writers and not yet written (write_queue.hpp): beside the
+// pool's budget, since a piece's bytes leave it when its commit hands the content on.
+constexpr std::uint64_t kWritingBytes = 32u << 20;
+
 } // namespace kvarc

@@ -17,6 +17,7 @@
 #include "kvarc/reader.hpp"
 #include "kvarc/runs.hpp"
 #include "kvarc/salvage.hpp"
+#include "kvarc/write_queue.hpp"
 
 namespace kvarc {
 namespace {
@@ -214,6 +215,8 @@ public:
   void finish() {
     if (!run_.empty()) send_run(false);
     pool_.drain();
+    writes_.drain();
+    take_written();
     for (auto it = directories_.rbegin(); it != directories_.rend(); ++it) {
       guarded([&] {
         const dest::DirectoryPtr directory = tree_->reopen(it->path);
@@ -255,6 +258,8 @@ private:
   std::optional<Target> prepare(const EntryRecord& record) {
     std::string blocked;
     const std::string full = tree_->destination() + "/" + record.path;
+    writes_.wait_for(full);
+    take_written();
     if (record.header.type == EntryType::directory) {
       if (!tree_->directory(record.path, blocked)) {
         refuse(blocked == full ? full + ": exists and is not a directory"
@@ -296,6 +301,23 @@ private:
     written_[id] = record.path;
   }
 
+  // Hands a complete file to the writers, which give it its mode and time.
+  void write_file(const Target& target, const EntryRecord& record, std::vector<std::uint8_t> content) {
+    const EntryHeader& h = record.header;
+    writes_.write({target.parent, target.name, record.path, tree_->destination() + "/" + record.path,
+                   std::move(content), dest::extracted_mode(h.mode, mask_), h.mtime_seconds, h.mtime_nanoseconds});
+  }
+
+  // The files the writers made count as written from now on; their failures are said.
+  void take_written() {
+    for (WriteDone& done : writes_.take_done()) {
+      if (done.id)
+        written_[*done.id] = done.entry_path;
+      else
+        refuse(done.failure);
+    }
+  }
+
   using TargetPtr = std::shared_ptr<std::optional<Target>>;
 
   void whole(const EntryRecord& record, const TargetPtr& target) {
@@ -309,12 +331,7 @@ private:
       return [this, record, target, outcome] {
         repaired(record.path, outcome->repaired);
         if (!outcome->damage.empty()) return damaged(record.path);
-        if (!*target) return;
-        guarded([&] {
-          dest::NewFile out((*target)->parent, (*target)->name);
-          out.write_at(0, outcome->content);
-          commit(out, record);
-        });
+        if (*target) write_file(**target, record, std::move(outcome->content));
       };
     }, reading_bytes(record.header.stored, keep ? record.header.original : 0));
   }
@@ -386,12 +403,8 @@ private:
       if (!tree_) continue;
       guarded([&] {
         const std::optional<Target> target = prepare(r);
-        if (!target) return;
-        dest::NewFile out(target->parent, target->name);
-        out.write_at(0, o.content);
-        commit(out, r);
+        if (target) write_file(*target, r, std::move(o.content));
       });
-      o.content = {};
     }
   }
 
@@ -553,6 +566,7 @@ private:
   int status_ = kOk;
   std::vector<DirectoryEntry> directories_;
   std::map<dest::FileId, std::string> written_;   // files this extraction wrote, by entry path
+  WriteQueue writes_{writer_count(), kWritingBytes};
   std::vector<EntryRecord> run_;   // the entries of the run being read
   std::uint64_t run_end_ = 0;      // the content offset its next entry must have
 };

@@ -1,6 +1,7 @@
 #include "kvarc/write_queue.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "kvarc/error.hpp"
@@ -28,7 +29,7 @@ dest::FileId put_in_place(const FileWrite& f) {
 } // namespace
 
 WriteQueue::WriteQueue(unsigned threads, std::uint64_t max_bytes)
-    : max_threads_(std::max(threads, 1u)), max_bytes_(max_bytes) {}
+    : max_bytes_(max_bytes), writers_(std::max(threads, 1u)) {}
 
 WriteQueue::~WriteQueue() {
   drain();
@@ -36,19 +37,21 @@ WriteQueue::~WriteQueue() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  work_.notify_all();
-  for (std::thread& t : threads_) t.join();
+  for (Writer& w : writers_) {
+    w.work.notify_one();
+    if (w.thread.joinable()) w.thread.join();
+  }
 }
 
-void WriteQueue::writer() {
+void WriteQueue::writer(Writer& w) {
   for (;;) {
     FileWrite file;
     {
       std::unique_lock lock(mutex_);
-      work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      file = std::move(queue_.front());
-      queue_.pop_front();
+      w.work.wait(lock, [&] { return stopping_ || !w.queue.empty(); });
+      if (w.queue.empty()) return;
+      file = std::move(w.queue.front());
+      w.queue.pop_front();
     }
     WriteDone done{file.entry_path, std::nullopt, {}};
     try {
@@ -71,17 +74,16 @@ void WriteQueue::writer() {
 
 void WriteQueue::write(FileWrite file) {
   const std::uint64_t size = file.content.size();
+  Writer& w = writers_[std::hash<std::string>{}(file.parent->path()) % writers_.size()];
   {
     std::unique_lock lock(mutex_);
     progress_.wait(lock, [&] { return bytes_ == 0 || bytes_ + size <= max_bytes_; });
     bytes_ += size;
     in_flight_.insert(folded(file.destination_path));
-    queue_.push_back(std::move(file));
-    // More writers only while files wait for one.
-    if (threads_.size() < max_threads_ && (threads_.empty() || queue_.size() > 1))
-      threads_.emplace_back([this] { writer(); });
+    w.queue.push_back(std::move(file));
+    if (!w.thread.joinable()) w.thread = std::thread([this, &w] { writer(w); });
   }
-  work_.notify_one();
+  w.work.notify_one();
 }
 
 bool WriteQueue::pending_below(const std::string& path) const {

@@ -1,10 +1,12 @@
 // kvarc/write_queue.hpp: extracted files written on several threads.
 //
-// Creating, writing, setting and renaming a small file is a few system calls that wait on the
-// file system, not on the processor; one thread doing them for every file of a tree is what
-// extraction then waits for. The thread that decides where each file goes (in archive order,
-// see extract.cpp) hands the complete content here and goes on, and a few writers put the
-// files in place through the same safe destination code (dest.hpp) as any other file.
+// Creating, writing, setting and renaming a small file is a few system calls; one thread doing
+// them for every file of a tree besides deciding where each goes is what extraction then waits
+// for. The thread that decides (in archive order, see extract.cpp) hands the complete content
+// here and goes on, and a few writers put the files in place through the same safe destination
+// code (dest.hpp) as any other file. The files of one directory go to one writer: writers in
+// one directory would only wait for each other on its lock (measured on ext4 with 8 writers:
+// twice the system time of one), while different directories proceed at once.
 //
 // Order still holds where it matters: an entry whose destination path, or the directory it
 // lies in, may name a file still being written (the same name, one that differs only in case,
@@ -48,7 +50,7 @@ struct WriteDone {
 
 class WriteQueue {
 public:
-  // Writers start with the first file, up to `threads`; the content held waiting is kept under
+  // Up to `threads` writers, each started with its first file; the content held waiting is kept under
   // `max_bytes` (one file larger than that still goes, alone).
   WriteQueue(unsigned threads, std::uint64_t max_bytes);
   // Finishes every write queued.
@@ -68,20 +70,23 @@ public:
   std::vector<WriteDone> take_done();
 
 private:
-  void writer();
   bool pending_below(const std::string& folded) const;
 
-  unsigned max_threads_;
   std::uint64_t max_bytes_;
   std::mutex mutex_;
-  std::condition_variable work_;       // writers: a file queued, or stopping
+  struct Writer {
+    std::condition_variable work;      // a file queued, or stopping
+    std::deque<FileWrite> queue;
+    std::thread thread;
+  };
+  void writer(Writer& w);
+
   std::condition_variable progress_;   // the queuing thread: a write ended
-  std::deque<FileWrite> queue_;
+  std::vector<Writer> writers_;
   std::multiset<std::string> in_flight_;   // folded destination paths queued or being written
   std::uint64_t bytes_ = 0;
   std::vector<WriteDone> done_;
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
 };
 
 // Writers for an extraction: a few, since the file system rather than the processor is what
