@@ -88,17 +88,15 @@ public:
   Creating& operator=(const Creating&) = delete;
 };
 
+// Runs while an interruption waits for it, so it never waits itself: with every slot taken
+// (more files open at once than kvarc ever holds) the file is not removed.
 void hold(const std::string& path) {
-  for (;;) {
-    for (Slot& slot : g_slots) {
-      int state = kFree;
-      if (!slot.state.compare_exchange_strong(state, kFilling)) continue;
-      std::memcpy(slot.path, path.c_str(), path.size() + 1);
-      slot.state.store(kHeld);
-      return;
-    }
-    // Every slot taken: one is given back as soon as a file is complete.
-    std::this_thread::yield();
+  for (Slot& slot : g_slots) {
+    int state = kFree;
+    if (!slot.state.compare_exchange_strong(state, kFilling)) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.state.store(kHeld);
+    return;
   }
 }
 
@@ -132,12 +130,20 @@ bool create_removed_on_interrupt(const std::string& path, const std::function<bo
 
 void forget_on_interrupt(const std::string& path) {
   for (Slot& slot : g_slots) {
-    int state = kHeld;
-    if (!slot.state.compare_exchange_strong(state, kComparing)) continue;
-    const bool same = std::strcmp(slot.path, path.c_str()) == 0;
-    state = kComparing;
-    // Failing means the handler took the slot: the process is ending.
-    if (!slot.state.compare_exchange_strong(state, same ? kFree : kHeld) || same) return;
+    for (;;) {
+      int state = kHeld;
+      if (slot.state.compare_exchange_strong(state, kComparing)) {
+        const bool same = std::strcmp(slot.path, path.c_str()) == 0;
+        state = kComparing;
+        // Failing means the handler took the slot: the process is ending.
+        if (!slot.state.compare_exchange_strong(state, same ? kFree : kHeld) || same) return;
+        break;
+      }
+      // Another thread is comparing this slot with its own path, and it may be ours: look
+      // again once it is done, or a slot would be skipped and never given back.
+      if (state != kComparing) break;
+      std::this_thread::yield();
+    }
   }
 }
 
