@@ -2,18 +2,23 @@
 """The measurements behind bench/kvarc.sh: kvarc against lzip, plzip, lziprecover and par2.
 
 usage: kvarc_bench.py KVARC DATA_DIR [--quick] [--runs N] [--repair-only | --real-only]
-                      [--real-mib M] [--tiny N] [--flat N,N,...]
+                      [--real-mib M] [--tiny N] [--flat N,N,...] [--fixed N,N,...]
+                      [--fixed-mib M] [--big-mib M]
 
 Speed table: per input (a mixed tree, one file, one larger file) the median wall time, CPU time
 and peak memory of each command over N runs, and each target as a ratio with whether it is met.
 Real data table: trees copied from the machine's own files (headers, documentation and scripting
-libraries; shared libraries and programs; already-compressed files) and N tiny generated files,
-each against tar with plzip -6 in one interleaved run, at parity 0 and 4, with peak memory; then
-create's peak memory for trees of tiny files of the --flat sizes.
+libraries; shared libraries and programs; already-compressed files), N tiny generated files and
+one tar of about 1 GiB of the machine's files, each against tar (names sorted, as kvarc has them)
+with plzip -6 in one interleaved run, at parity 0 and 4, with peak memory; then create's peak
+memory for trees of tiny files of the --flat sizes, and for a fixed total spread over the --fixed
+numbers of files. Each tree is chosen and copied once, kept with the list of what it holds, and
+named in the table by that list's fingerprint.
 Repair table: one input damaged in the same ways under kvarc at every parity level, plzip's file
 under lziprecover, and plzip's file with a par2 recovery file of kvarc's overhead at that level.
 """
 import argparse
+import hashlib
 import os
 import random
 import shutil
@@ -387,10 +392,15 @@ def repair_table(kvarc, source, work, limit, par2_levels):
 
 # --- the real data table ----------------------------------------------------------------------
 
-def copy_tree(dest, tops, wanted, predicate):
-    """Regular files below `tops` copied into `dest` with their relative paths, in a fixed
-    order, until `wanted` bytes are there; links and unreadable files are left out."""
-    have = 0
+# Every copied file and directory gets this time, so that the archives of two copies of one
+# selection are the same bytes.
+FIXED_TIME = 1_600_000_000
+
+
+def select_files(tops, wanted, predicate):
+    """Regular files below `tops` in sorted order until `wanted` bytes are there, as (path,
+    size); links and unreadable files are left out."""
+    chosen, have = [], 0
     for top in tops:
         for here, subdirs, names in os.walk(top):
             subdirs.sort()
@@ -399,24 +409,73 @@ def copy_tree(dest, tops, wanted, predicate):
                 if os.path.islink(path) or not os.path.isfile(path) or not predicate(path):
                     continue
                 size = os.path.getsize(path)
-                if size > wanted - have:
+                if size > wanted - have or not os.access(path, os.R_OK):
                     continue
-                target = os.path.join(dest, top.strip("/").replace("/", "_"), os.path.relpath(path, top))
-                try:
-                    os.makedirs(os.path.dirname(target), exist_ok=True)
-                    shutil.copyfile(path, target)
-                except OSError:
-                    continue
+                chosen.append((path, size))
                 have += size
                 if have >= wanted * 0.99:
-                    return have
-    return have
+                    return chosen
+    return chosen
+
+
+def fixed_tree(root, build):
+    """The tree `root`/tree, built once by `build(tree)`, which returns the list of what it
+    holds. The system's folders change while a machine is in use (packages come and go, and
+    a tree chosen afresh from them each run held different files from run to run), so a
+    tree is reused only when complete, with the list that says what it is; the tables print
+    its fingerprint, so two runs can be compared."""
+    tree = os.path.join(root, "tree")
+    listing = os.path.join(root, "files.txt")
+    if not os.path.isfile(listing):
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(root)
+        lines = build(tree)
+        for here, subdirs, names in os.walk(tree, topdown=False):
+            for n in names + subdirs:
+                os.utime(os.path.join(here, n), (FIXED_TIME, FIXED_TIME), follow_symlinks=False)
+        os.utime(tree, (FIXED_TIME, FIXED_TIME))
+        with open(listing + ".part", "w") as f:
+            f.write("".join(line + "\n" for line in lines))
+        os.rename(listing + ".part", listing)
+    FINGERPRINTS[tree] = hashlib.sha256(open(listing, "rb").read()).hexdigest()[:12]
+    return tree
+
+
+FINGERPRINTS = {}
+
+
+def copy_tree(root, tops, wanted, predicate):
+    """Files chosen by select_files copied into a fixed tree with their relative paths."""
+    def build(tree):
+        lines = []
+        for path, size in select_files(tops, wanted, predicate):
+            top = next(t for t in tops if path.startswith(t.rstrip("/") + "/"))
+            target = os.path.join(tree, top.strip("/").replace("/", "_"), os.path.relpath(path, top))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copyfile(path, target)
+            lines.append(f"{size} {os.path.relpath(target, tree)}")
+        return lines
+    return fixed_tree(root, build)
+
+
+def one_tar(root, tops, wanted):
+    """One tar file of about `wanted` bytes of the machine's files, as a tree of one file."""
+    def build(tree):
+        os.makedirs(tree)
+        chosen = select_files(tops, wanted, lambda p: True)
+        names = os.path.join(root, "names")
+        with open(names, "w") as f:
+            f.write("".join(p + "\n" for p, _ in chosen))
+        subprocess.run(["tar", "-cf", os.path.join(tree, "machine.tar"), "--no-recursion", f"--mtime=@{FIXED_TIME}",
+                        "-P", "-T", names], check=True)
+        return [f"{size} {path}" for path, size in chosen]
+    return fixed_tree(root, build)
 
 
 COMPRESSED = (".deb", ".gz", ".xz", ".bz2", ".zst", ".zip", ".jar", ".whl", ".png", ".jpg")
 
 
-def real_inputs(data, real_bytes, tiny):
+def real_inputs(data, real_bytes, tiny, big_bytes):
     """Name -> tree of data nobody here made, built once under `data`."""
     made = {}
     sources = [
@@ -430,34 +489,46 @@ def real_inputs(data, real_bytes, tiny):
     ]
     for name, tops, predicate in sources:
         root = os.path.join(data, f"real-{name.replace(' ', '-')}-{real_bytes // 1024}k")
-        tree = os.path.join(root, "tree")
-        if not os.path.isdir(tree):
-            shutil.rmtree(root, ignore_errors=True)
-            copy_tree(tree, tops, real_bytes, predicate)
-        made[name] = tree
+        made[name] = copy_tree(root, tops, real_bytes, predicate)
     made[f"{tiny} tiny files"] = tiny_tree(data, tiny)
+    if big_bytes:
+        made[f"one {label(big_bytes)} tar"] = one_tar(os.path.join(data, f"real-one-tar-{big_bytes // 1024}k"),
+                                                      ["/usr/lib", "/usr/share", "/usr/include", "/usr/bin"], big_bytes)
     return made
 
 
+TINY_WORDS = [w.encode() for w in ("name", "value", "true", "false", "path", "/usr/lib", "size",
+                                    "=", "\n", "# setting", "0", "1", "enable", "user", "id")]
+
+
+def generated_tree(root, count, sizes):
+    """`count` files of generated text, sizes drawn by `sizes(rng)`, a hundred to a directory."""
+    def build(tree):
+        rng = random.Random(count)
+        for i in range(count):
+            folder = os.path.join(tree, f"d{i // 100:05d}")
+            if i % 100 == 0:
+                os.makedirs(folder)
+            size = sizes(rng)
+            out = bytearray()
+            while len(out) < size:
+                out += rng.choice(TINY_WORDS) + b" "
+            with open(os.path.join(folder, f"f{i:07d}.conf"), "wb") as f:
+                f.write(bytes(out[:size]))
+        return [f"{count} files"]
+    return fixed_tree(root, build)
+
+
 def tiny_tree(data, count):
-    """`count` files of 20 to 400 bytes of text, a hundred to a directory."""
-    tree = os.path.join(data, f"tiny-{count}", "tree")
-    if os.path.isdir(tree):
-        return tree
-    rng = random.Random(count)
-    words = [w.encode() for w in ("name", "value", "true", "false", "path", "/usr/lib", "size",
-                                   "=", "\n", "# setting", "0", "1", "enable", "user", "id")]
-    for i in range(count):
-        folder = os.path.join(tree, f"d{i // 100:04d}")
-        if i % 100 == 0:
-            os.makedirs(folder)
-        size = rng.randint(20, 400)
-        out = bytearray()
-        while len(out) < size:
-            out += rng.choice(words) + b" "
-        with open(os.path.join(folder, f"f{i:06d}.conf"), "wb") as f:
-            f.write(bytes(out[:size]))
-    return tree
+    """`count` files of 20 to 400 bytes of text."""
+    return generated_tree(os.path.join(data, f"tiny-{count}"), count, lambda rng: rng.randint(20, 400))
+
+
+def even_tree(data, count, total):
+    """`count` files that hold `total` bytes together, each within 20 % of the mean."""
+    mean = total // count
+    return generated_tree(os.path.join(data, f"even-{count}-{total // 1024}k"), count,
+                          lambda rng: rng.randint(mean * 4 // 5, mean * 6 // 5))
 
 
 def interleaved(commands, runs, before=None):
@@ -492,11 +563,18 @@ def tree_bytes(tree):
     return sum(os.path.getsize(os.path.join(h, n)) for h, _, ns in os.walk(tree) for n in ns)
 
 
+def tar_of(parent, base):
+    """tar of a tree in kvarc's order, names sorted: in the order the file system lists them,
+    the peer's size follows how the directories happen to be laid out (on ext4, 2.4 % apart
+    on /usr/include), which says nothing of either program."""
+    return f"tar --sort=name -cf - -C {q(parent)} {q(base)}"
+
+
 def real_table(kvarc, trees, work, runs, cores):
     print(f"\nReal data: median of {runs} interleaved run(s), {cores} cores; "
           "ratios against tar | plzip -6 (size), plzip -t (test), plzip -d | tar -x (extract); "
           "wall s / peak MiB")
-    head = ("| data | input MB | files | size | size less headers | create | test e0 | test e4 | "
+    head = ("| data (fingerprint) | input MB | files | size | size less headers | create | test e0 | test e4 | "
             "extract e0 | extract e4 | e4 vs e0 test / extract | create MiB kvarc / plzip | met |")
     print(head)
     print("|" + "|".join("---" for _ in head.split("|")[1:-1]) + "|")
@@ -508,22 +586,24 @@ def real_table(kvarc, trees, work, runs, cores):
         plz, kv0, kv4, zst = (os.path.join(d, n) for n in ("in.tar.lz", "a0.kvarc", "a4.kvarc", "in.tar.zst"))
         dest = os.path.join(d, "dest")
         clean = f"rm -rf {q(dest)} && mkdir {q(dest)}"
+        # The large tar's commands take a minute each: one round of them.
+        row_runs = 1 if name.startswith("one ") else runs
         create = interleaved({
-            "plzip": f"tar -cf - -C {q(parent)} {q(base)} | plzip -6 -c >{q(plz)}",
-            "zstd": f"tar -cf - -C {q(parent)} {q(base)} | zstd -3 -T0 -q -c >{q(zst)}",
+            "plzip": f"{tar_of(parent, base)} | plzip -6 -c >{q(plz)}",
+            "zstd": f"{tar_of(parent, base)} | zstd -3 -T0 -q -c >{q(zst)}",
             "e0": f"{q(kvarc)} -c -6 -e 0 -y {q(tree)} {q(kv0)}",
             "e4": f"{q(kvarc)} -c -6 -e 4 -y {q(tree)} {q(kv4)}",
-        }, runs)
+        }, row_runs)
         test = interleaved({
             "plzip": f"plzip -t {q(plz)}",
             "e0": f"{q(kvarc)} -t {q(kv0)}",
             "e4": f"{q(kvarc)} -t {q(kv4)}",
-        }, runs)
+        }, row_runs)
         extract = interleaved({
             "plzip": f"plzip -d -c {q(plz)} | tar -xf - -C {q(dest)}",
             "e0": f"{q(kvarc)} -d -y {q(kv0)} {q(dest)}",
             "e4": f"{q(kvarc)} -d -y {q(kv4)} {q(dest)}",
-        }, runs, {"plzip": clean, "e0": clean, "e4": clean})
+        }, row_runs, {"plzip": clean, "e0": clean, "e4": clean})
         size_plz, size_kv0 = os.path.getsize(plz), os.path.getsize(kv0)
         less = size_kv0 - headers_and_paths(kv0)
         files = sum(len(ns) for _, _, ns in os.walk(tree))
@@ -549,7 +629,7 @@ def real_table(kvarc, trees, work, runs, cores):
             checks.append(less_ratio <= 1.03)
         size_text = (f"{size_ratio:.3f} of the input" if compressed else f"{size_ratio:.3f}") + \
             f" ({size_kv0} B; zstd -3 {os.path.getsize(zst) / size_plz:.3f})"
-        print(f"| {name} | {original / 1e6:.1f} | {files} | {size_text} | {less_ratio:.3f} | "
+        print(f"| {name} ({FINGERPRINTS.get(tree, '-')}) | {original / 1e6:.1f} | {files} | {size_text} | {less_ratio:.3f} | "
               f"{create['e0'].wall / create['plzip'].wall:.3f} ({create['e0'].wall:.2f} s; zstd "
               f"{create['zstd'].wall:.2f} s) | {ratios['test']:.3f} ({test['e0'].wall:.2f} s) | "
               f"{test['e4'].wall / test['plzip'].wall:.3f} | {ratios['extract']:.3f} "
@@ -559,20 +639,25 @@ def real_table(kvarc, trees, work, runs, cores):
               f"{'yes' if all(checks) else 'NO'} |")
 
 
-def flat_table(kvarc, data, work, counts):
-    """create's peak memory for trees of tiny files: it must not grow with the count."""
-    print("\nCreate's peak memory by number of tiny files (kvarc -c -6 -e 4; target: within 10 %)")
-    print("| files | kvarc MiB | tar + plzip -6 MiB | kvarc / first |")
-    print("|---|---|---|---|")
+def flat_table(kvarc, data, work, counts, total=None):
+    """create's peak memory for trees of tiny files (content growing with the count), or of
+    `total` bytes spread over the count: it must not grow with the number of files."""
+    if total:
+        print(f"\nCreate's peak memory at a fixed {label(total)} of content by number of files "
+              "(kvarc -c -6 -e 4; target: within 10 %)")
+    else:
+        print("\nCreate's peak memory by number of tiny files (kvarc -c -6 -e 4; target: within 10 %)")
+    print("| files | kvarc MiB | tar + plzip -6 MiB | kvarc / first | kvarc s |")
+    print("|---|---|---|---|---|")
     first = None
     for count in counts:
-        tree = tiny_tree(data, count)
+        tree = even_tree(data, count, total) if total else tiny_tree(data, count)
         parent, base = os.path.split(tree)
         archive = os.path.join(work, "flat.kvarc")
         kv = timed(f"{q(kvarc)} -c -6 -e 4 -y {q(tree)} {q(archive)}", 1)
-        plz = timed(f"tar -cf - -C {q(parent)} {q(base)} | plzip -6 -c >/dev/null", 1)
+        plz = timed(f"{tar_of(parent, base)} | plzip -6 -c >/dev/null", 1)
         first = first or kv.rss
-        print(f"| {count} | {kv.rss / 1024:.0f} | {plz.rss / 1024:.0f} | {kv.rss / first:.3f} |")
+        print(f"| {count} | {kv.rss / 1024:.0f} | {plz.rss / 1024:.0f} | {kv.rss / first:.3f} | {kv.wall:.2f} |")
         os.remove(archive)
 
 
@@ -611,9 +696,13 @@ def main():
     parser.add_argument("--real-mib", type=int, default=64)
     parser.add_argument("--tiny", type=int, default=100000)
     parser.add_argument("--flat", default="10000,100000,200000")
+    parser.add_argument("--fixed", default="1000,10000,100000,1000000")
+    parser.add_argument("--fixed-mib", type=int, default=64)
+    parser.add_argument("--big-mib", type=int, default=1024)
     opts = parser.parse_args()
     runs = 1 if opts.quick else opts.runs
-    cores = os.cpu_count()
+    # What the run may use: `taskset` narrows it for every command alike.
+    cores = len(os.sched_getaffinity(0))
     os.makedirs(opts.data, exist_ok=True)
     inputs = {} if opts.real_only else make_inputs(opts.data, opts.quick)
     work = tempfile.mkdtemp(prefix="kvarc-bench-", dir=opts.data)
@@ -628,9 +717,12 @@ def main():
         if not opts.repair_only:
             real_bytes = MIB // 2 if opts.quick else opts.real_mib * MIB
             tiny = 500 if opts.quick else opts.tiny
-            real_table(opts.kvarc, real_inputs(opts.data, real_bytes, tiny), work, runs, cores)
-            counts = (200, 1000) if opts.quick else [int(c) for c in opts.flat.split(",")]
+            big_bytes = 4 * MIB if opts.quick else opts.big_mib * MIB
+            real_table(opts.kvarc, real_inputs(opts.data, real_bytes, tiny, big_bytes), work, runs, cores)
+            counts = (200, 1000) if opts.quick else [int(c) for c in opts.flat.split(",") if c]
             flat_table(opts.kvarc, opts.data, work, counts)
+            fixed = (100, 1000) if opts.quick else [int(c) for c in opts.fixed.split(",") if c]
+            flat_table(opts.kvarc, opts.data, work, fixed, MIB if opts.quick else opts.fixed_mib * MIB)
         if opts.real_only:
             return 0
         # The repair runs take a slice of the first file: par2's search through a badly damaged

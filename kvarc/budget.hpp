@@ -35,13 +35,16 @@ inline std::uint64_t compression_bytes(int level, std::uint64_t input) {
 }
 
 // Create's budget: what plzip holds for the same input, level and cores, which compresses
-// members of two dictionaries, one per core at most, each with its encoder and its input and
-// output. More pieces in flight than that would be faster on a small tree only by taking more
-// memory than the peer.
+// members of two dictionaries, one per core at most, each with its encoder and its input.
+// More pieces in flight than that would be faster on a small tree only by taking more memory
+// than the peer. The pieces' output is left out: a run of small files is half a member and
+// needs a whole encoder, so more of them fit than members, and the buffers around them (the
+// files read ahead, the output waiting for its turn) then took kvarc past plzip (64 MiB in
+// 1,000 files at -6: 544 MiB counting input and output, 348 MiB counting input, plzip 430).
 inline std::uint64_t create_budget(int level, std::uint64_t total_input, unsigned workers) {
   const std::uint64_t member = 2 * std::uint64_t(level_parameters(level).dictionary_bytes);
   const std::uint64_t members = std::clamp<std::uint64_t>((total_input + member - 1) / member, 1, workers);
-  return std::max<std::uint64_t>(members * (encoder_bytes(level, member) + 2 * member), 64u << 20);
+  return std::max<std::uint64_t>(members * (encoder_bytes(level, member) + member), 64u << 20);
 }
 
 // Parity work holds its piece of blob and the parity it makes or checks.
@@ -53,5 +56,9 @@ constexpr std::uint64_t parity_bytes(std::uint64_t piece, std::uint64_t parity) 
 constexpr std::uint64_t reading_bytes(std::uint64_t stored, std::uint64_t content) {
   return stored + content + kPieceBookkeepingBytes;
 }
+
+// Extracted content handed to the writers and not yet written (write_queue.hpp): beside the
+// pool's budget, since a piece's bytes leave it when its commit hands the content on.
+constexpr std::uint64_t kWritingBytes = 32u << 20;
 
 } // namespace kvarc

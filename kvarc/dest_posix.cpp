@@ -110,13 +110,16 @@ NewFile::NewFile(DirectoryPtr parent, std::string name) : parent_(std::move(pare
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
     temporary_ = name_ + ".kvarc-tmp" + (attempt ? std::to_string(attempt) : std::string());
     // Owner only until the stored mode is set on the complete file.
-    const int fd = openat(fd_of(*parent_), temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
-    if (fd >= 0) {
-      handle_ = fd;
-      remove_on_interrupt(parent_->path() + "/" + temporary_);
-      return;
-    }
+    int error = 0;
+    const bool made = create_removed_on_interrupt(parent_->path() + "/" + temporary_, [&] {
+      const int fd = openat(fd_of(*parent_), temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0600);
+      if (fd >= 0) handle_ = fd;
+      error = errno;
+      return fd >= 0;
+    });
+    if (made) return;
+    errno = error;
     if (errno != EEXIST) fail(parent_->path() + "/" + name_);
   }
   throw Error(parent_->path() + "/" + name_ + ": no free temporary name beside it");
@@ -124,7 +127,7 @@ NewFile::NewFile(DirectoryPtr parent, std::string name) : parent_(std::move(pare
 
 NewFile::~NewFile() {
   if (committed_) return;
-  forget_on_interrupt();
+  forget_on_interrupt(parent_->path() + "/" + temporary_);
   if (handle_ >= 0) ::close(int(handle_));
   remove_temporary();
 }
@@ -152,7 +155,7 @@ void NewFile::commit() {
   if (renameat(fd_of(*parent_), temporary_.c_str(), fd_of(*parent_), name_.c_str()) != 0)
     fail(parent_->path() + "/" + name_);
   committed_ = true;
-  forget_on_interrupt();
+  forget_on_interrupt(parent_->path() + "/" + temporary_);
 }
 
 } // namespace kvarc::dest

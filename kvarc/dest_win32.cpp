@@ -184,24 +184,25 @@ NewFile::NewFile(DirectoryPtr parent, std::string name) : parent_(std::move(pare
   // FILE_SHARE_DELETE lets an interruption remove the file while it is open.
   constexpr ACCESS_MASK kAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
   HANDLE h = nullptr;
-  NTSTATUS status =
-      open_relative(handle_of(*parent_), fs::wide(name_), kAccess, FILE_SHARE_DELETE, FILE_CREATE,
-                    FILE_NON_DIRECTORY_FILE, h);
-  if (status == 0) {
+  NTSTATUS status = 0;
+  const auto create = [&](const std::string& name) {
+    return create_removed_on_interrupt(parent_->path() + "/" + name, [&] {
+      status = open_relative(handle_of(*parent_), fs::wide(name), kAccess, FILE_SHARE_DELETE, FILE_CREATE,
+                             FILE_NON_DIRECTORY_FILE, h);
+      return status == 0;
+    });
+  };
+  if (create(name_)) {
     temporary_ = name_;
     handle_ = reinterpret_cast<std::intptr_t>(h);
-    remove_on_interrupt(parent_->path() + "/" + name_);
     return;
   }
   if (status != kNameCollision) fail_status(parent_->path() + "/" + name_, status);
   constexpr unsigned kAttempts = 100;
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
     temporary_ = name_ + ".kvarc-tmp" + (attempt ? std::to_string(attempt) : std::string());
-    status = open_relative(handle_of(*parent_), fs::wide(temporary_), kAccess, FILE_SHARE_DELETE, FILE_CREATE,
-                           FILE_NON_DIRECTORY_FILE, h);
-    if (status == 0) {
+    if (create(temporary_)) {
       handle_ = reinterpret_cast<std::intptr_t>(h);
-      remove_on_interrupt(parent_->path() + "/" + temporary_);
       return;
     }
     if (status != kNameCollision) fail_status(parent_->path() + "/" + name_, status);
@@ -211,7 +212,7 @@ NewFile::NewFile(DirectoryPtr parent, std::string name) : parent_(std::move(pare
 
 NewFile::~NewFile() {
   if (committed_) return;
-  forget_on_interrupt();
+  forget_on_interrupt(parent_->path() + "/" + temporary_);
   remove_temporary();
 }
 
@@ -314,7 +315,7 @@ void NewFile::commit() {
   // A file created under its own name is in place already.
   if (temporary_ != name_) rename_over(reinterpret_cast<HANDLE>(handle_), *parent_, name_);
   committed_ = true;
-  forget_on_interrupt();
+  forget_on_interrupt(parent_->path() + "/" + temporary_);
   if (!CloseHandle(reinterpret_cast<HANDLE>(handle_))) fs::fail(parent_->path() + "/" + name_, GetLastError());
 }
 

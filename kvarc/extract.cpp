@@ -16,6 +16,7 @@
 #include "kvarc/reader.hpp"
 #include "kvarc/runs.hpp"
 #include "kvarc/salvage.hpp"
+#include "kvarc/write_queue.hpp"
 
 namespace kvarc {
 namespace {
@@ -228,6 +229,8 @@ public:
   void finish() {
     if (!run_.empty()) send_run(false);
     pool_.drain();
+    writes_.drain();
+    take_written();
     for (auto it = directories_.rbegin(); it != directories_.rend(); ++it) {
       guarded([&] {
         const dest::DirectoryPtr directory = tree_->reopen(it->path);
@@ -276,6 +279,8 @@ private:
   std::optional<Target> prepare(const EntryRecord& record) {
     std::string blocked;
     const std::string full = tree_->destination() + "/" + record.path;
+    writes_.wait_for(full);
+    take_written();
     if (record.header.type == EntryType::directory) {
       if (!tree_->directory(record.path, blocked)) {
         refuse(blocked == full ? full + ": exists and is not a directory"
@@ -317,6 +322,23 @@ private:
     written_[id] = record.path;
   }
 
+  // Hands a complete file to the writers, which give it its mode and time.
+  void write_file(const Target& target, const EntryRecord& record, std::vector<std::uint8_t> content) {
+    const EntryHeader& h = record.header;
+    writes_.write({target.parent, target.name, record.path, tree_->destination() + "/" + record.path,
+                   std::move(content), dest::extracted_mode(h.mode, mask_), h.mtime_seconds, h.mtime_nanoseconds});
+  }
+
+  // The files the writers made count as written from now on; their failures are said.
+  void take_written() {
+    for (WriteDone& done : writes_.take_done()) {
+      if (done.id)
+        written_[*done.id] = done.entry_path;
+      else
+        refuse(done.failure);
+    }
+  }
+
   using TargetPtr = std::shared_ptr<std::optional<Target>>;
 
   void whole(const EntryRecord& record, const TargetPtr& target) {
@@ -332,15 +354,10 @@ private:
   }
 
   // In order: says what was repaired, and writes the file when its check held.
-  void write_whole(const EntryRecord& record, const std::optional<Target>& target, const Outcome& outcome) {
+  void write_whole(const EntryRecord& record, const std::optional<Target>& target, Outcome& outcome) {
     repaired(record.path, outcome.repaired);
     if (!outcome.damage.empty()) return damaged(record.path);
-    if (!target) return;
-    guarded([&] {
-      dest::NewFile out(target->parent, target->name);
-      out.write_at(0, outcome.content);
-      commit(out, record);
-    });
+    if (target) write_file(*target, record, std::move(outcome.content));
   }
 
   // Checks the run gathered so far on a worker, from one read of its entries; `complete` when
@@ -382,8 +399,8 @@ private:
     });
   }
 
-  // Writes or names each entry of a checked run in the archive's order. The files are written
-  // here, one after another: every temporary file is the one that an interruption removes.
+  // Writes or names each entry of a checked run in the archive's order; the writers put the
+  // files in place.
   void commit_run(const std::vector<EntryRecord>& records, std::vector<RunOutcome>& outcomes) {
     std::string damaged_at;
     std::size_t next = 0;
@@ -410,12 +427,8 @@ private:
       if (!tree_) continue;
       guarded([&] {
         const std::optional<Target> target = prepare(r);
-        if (!target) return;
-        dest::NewFile out(target->parent, target->name);
-        out.write_at(0, o.content);
-        commit(out, r);
+        if (target) write_file(*target, r, std::move(o.content));
       });
-      o.content = {};
     }
   }
 
@@ -592,6 +605,7 @@ private:
   int status_ = kOk;
   std::vector<DirectoryEntry> directories_;
   std::map<dest::FileId, std::string> written_;   // files this extraction wrote, by entry path
+  WriteQueue writes_{writer_count(), kWritingBytes};
   std::vector<EntryRecord> run_;   // the entries of the run being read
   std::uint64_t run_end_ = 0;      // the content offset its next entry must have
 };

@@ -2,6 +2,7 @@
 // platform (interrupt_posix.cpp, interrupt_win32.cpp).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kvarc {
@@ -11,10 +12,13 @@ namespace kvarc {
 // never with status 0.
 void handle_interruptions();
 
-// From now until forget_on_interrupt(), an interruption (Ctrl-C, a request to terminate, a
-// closed terminal) removes `path` before the process ends the way the interruption asks. One
-// path at a time: kvarc never has two temporary files open at once.
-void remove_on_interrupt(const std::string& path);
-void forget_on_interrupt();
+// Runs `create`, which makes the file `path` and says whether it did (false: the name was
+// taken); from then until forget_on_interrupt(path), an interruption (Ctrl-C, a request to
+// terminate, a closed terminal) removes it before the process ends the way the interruption
+// asks. An interruption that comes while `create` runs waits for it, so no file is made that
+// the interruption does not know of. Any number of threads may hold files at once; a path
+// longer than the platform's longest is not removed.
+bool create_removed_on_interrupt(const std::string& path, const std::function<bool()>& create);
+void forget_on_interrupt(const std::string& path);
 
 } // namespace kvarc

@@ -19,7 +19,10 @@ TemporaryFile::TemporaryFile(std::string final_path, fs::Access access)
   for (unsigned attempt = 0; attempt < kAttempts && !file_; ++attempt) {
     path_ = temporary_name(final_path_, attempt);
     try {
-      file_ = fs::File::create_new(path_, access);
+      create_removed_on_interrupt(path_, [&] {
+        file_ = fs::File::create_new(path_, access);
+        return file_.has_value();
+      });
     } catch (const Error& e) {
       const std::string text = e.what();
       throw Error(text.starts_with(path_) ? final_path_ + text.substr(path_.size()) : text);
@@ -27,12 +30,11 @@ TemporaryFile::TemporaryFile(std::string final_path, fs::Access access)
   }
   if (!file_) throw Error(final_path_ + ": no free temporary name beside it");
   file_->name_in_messages(final_path_);
-  remove_on_interrupt(path_);
 }
 
 TemporaryFile::~TemporaryFile() {
   if (committed_) return;
-  forget_on_interrupt();
+  forget_on_interrupt(path_);
   file_.reset();
   try {
     fs::remove_file(path_);
@@ -43,7 +45,7 @@ TemporaryFile::~TemporaryFile() {
 
 void TemporaryFile::commit() {
   file_.reset();
-  forget_on_interrupt();
+  forget_on_interrupt(path_);
   fs::rename_replace(path_, final_path_);
   committed_ = true;
 }

@@ -22,7 +22,7 @@ units = ["cli.cpp", "console_posix.cpp", "crc32.cpp", "create.cpp", "dest_posix.
          "extract.cpp", "format.cpp", "fs_posix.cpp", "interrupt_posix.cpp", "list.cpp", "lzip.cpp",
          "paths.cpp", "pool.cpp", "reader.cpp", "reader_recovery.cpp", "recovery.cpp", "runs.cpp",
          "salvage.cpp", "source_posix.cpp", "temporary.cpp", "text.cpp", "gf.cpp", "bch_code.cpp",
-         "bch_blob.cpp", "rs16.cpp"]
+         "bch_blob.cpp", "rs16.cpp", "write_queue.cpp"]
 flags = ["/usr/bin/clang++", "-std=c++20", "-g", "-O1", "-fsanitize=fuzzer,address,undefined",
          "-fno-sanitize-recover=all", "-DKVARC_VERSION=\"fuzz\"", "-I", source]
 sources = [os.path.join(here, "fuzz_archive.cpp")] + [os.path.join(source, "kvarc", u) for u in units]
