@@ -330,6 +330,7 @@ TEST(Runs, TableOfRunRules) {
     std::size_t runs, best_len;
     std::uint64_t best_start;
   };
+  // clang-format off
   const Row rows[] = {
       {"empty", "", 0, 0, 0},
       {"three is not a run", std::string("\0abc\0", 5), 0, 0, 0},
@@ -340,6 +341,7 @@ TEST(Runs, TableOfRunRules) {
       {"space and tilde are printable", " ~ ~", 1, 4, 0},
       {"0x7f and 0x80 break runs", "ab\x7f" "cdef\x80" "ghij", 2, 4, 3},
   };
+  // clang-format on
   for (const Row& row : rows) {
     RunScan s;
     const auto* p = reinterpret_cast<const std::uint8_t*>(row.bytes.data());

@@ -229,9 +229,11 @@ TEST(Text, EveryControlCharacterIsEscapedAndTextIsKept) {
     std::string shown;
     bool utf8;
   };
+  // clang-format off
   const Case cases[] = {
       {"plain name.txt", "plain name.txt", true},
-      {"caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x98\x80", true},
+      {"caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x98\x80",
+       true},
       {"\x1b[2J\r\n\t\x7f", "\\x1b[2J\\x0d\\x0a\\x09\\x7f", true},
       {"csi\x9b" "2J", "csi\\x9b2J", false},
       {"csi\xc2\x9b" "2J", "csi\\xc2\\x9b2J", true},
@@ -243,6 +245,7 @@ TEST(Text, EveryControlCharacterIsEscapedAndTextIsKept) {
       {"past \xf4\x90\x80\x80", "past \\xf4\\x90\\x80\\x80", false},
       {std::string("nul\0byte", 8), "nul\\x00byte", true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(kvarc::printable(c.text), c.shown) << c.shown;
     EXPECT_EQ(kvarc::valid_utf8(c.text), c.utf8) << c.shown;

@@ -88,7 +88,9 @@ TEST(Ratio, ManyEntriesAndLongPathsAreAllListed) {
 }
 
 TEST(Ratio, ControlCharactersInStoredNamesAreShownEscaped) {
+  // clang-format off
   const std::string hostile = std::string("\x1b]0;t\x07\x9b" "2J\xc2\x9b" "1m\r\0x", 16);
+  // clang-format on
   const Report r = report_of_bytes(kvtest::container({{hostile, 6, 0, 4, 4, 4, "abcd"}}));
   ASSERT_EQ(r.rc, 0) << r.err;
   const std::string shown = "\\x1b]0;t\\x07\\x9b2J\\xc2\\x9b1m\\x0d\\x00x";

@@ -52,6 +52,7 @@ TEST_P(CheckTable, LeavesTheState) {
   }
 }
 
+// clang-format off
 const CheckCase kCheckCases[] = {
     {"ClickToggles", true, false, {press(600, 190), release(600, 190)}, false, false, true,
      "toggled(off) changed "},
@@ -71,6 +72,7 @@ const CheckCase kCheckCases[] = {
     {"ToggleClearsInconsistent", true, true, {press(550, 180), release(550, 180)}, false, false,
      true, "toggled(off) changed "},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(CheckButton, CheckTable, testing::ValuesIn(kCheckCases),
                          [](const auto& info) { return std::string(info.param.name); });

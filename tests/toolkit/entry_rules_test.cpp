@@ -84,9 +84,10 @@ TEST_P(EntryTable, LeavesTheState) {
 const std::string k100(100, 'x');
 const std::string k100y = k100 + "y";
 
+// clang-format off
 const EntryCase kEntryCases[] = {
-    {"NeverClickedTakesNoKeys", {"", 0, 0, false}, {typed("a", false), key(kKeyHome, nullptr, false)},
-     "", 0, 0, 0, 0, 0},
+    {"NeverClickedTakesNoKeys", {"", 0, 0, false},
+     {typed("a", false), key(kKeyHome, nullptr, false)}, "", 0, 0, 0, 0, 0},
     {"TypingReplacesTheSelection", {"abc", 3, 1}, {typed("x")}, "ax", 2, 2, 0, 1, 0},
     {"BackSpaceAtStartChangesNothing", {"abc", 0, 0}, {key(kKeyBackSpace)}, "abc", 0, 0, 0, 0, 0},
     {"BackSpaceDeletesBeforeTheCursor", {"abc", 2, 2}, {key(kKeyBackSpace)}, "ac", 1, 1, 0, 1, 0},
@@ -139,6 +140,7 @@ const EntryCase kEntryCases[] = {
     {"PressThenTypeInsertsAtTheCaret", {"ad", 2, 2, false},
      {press(kLeft + 8, kMid), typed("bc")}, "abcd", 3, 3, 0, 1, 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Entry, EntryTable, testing::ValuesIn(kEntryCases),
                          [](const auto& info) { return std::string(info.param.name); });
