@@ -16,13 +16,13 @@ std::array<GtkEntry*, 4> entries() {
 
 // The widgets Tab walks through, in layout order.
 std::array<WidgetHead*, 8> tab_stops() {
-  return {g_file_entry, g_bytes_entry,     g_offset_entry, g_width_entry,
+  return {g_file_entry,  g_bytes_entry,     g_offset_entry, g_width_entry,
           g_dump_button, g_selftest_button, g_mock_button,  g_nocolor_check};
 }
 
 // Every widget that can hold the focus: the tab stops and the view.
 std::array<WidgetHead*, 9> focusable() {
-  return {g_file_entry,  g_bytes_entry,     g_offset_entry, g_width_entry,   g_dump_button,
+  return {g_file_entry,      g_bytes_entry, g_offset_entry,  g_width_entry, g_dump_button,
           g_selftest_button, g_mock_button, g_nocolor_check, g_view};
 }
 

@@ -40,7 +40,8 @@ inline std::uint64_t compression_bytes(int level, std::uint64_t input) {
 // memory than the peer.
 inline std::uint64_t create_budget(int level, std::uint64_t total_input, unsigned workers) {
   const std::uint64_t member = 2 * std::uint64_t(level_parameters(level).dictionary_bytes);
-  const std::uint64_t members = std::clamp<std::uint64_t>((total_input + member - 1) / member, 1, workers);
+  const std::uint64_t members =
+      std::clamp<std::uint64_t>((total_input + member - 1) / member, 1, workers);
   return std::max<std::uint64_t>(members * (encoder_bytes(level, member) + 2 * member), 64u << 20);
 }
 
@@ -54,4 +55,4 @@ constexpr std::uint64_t reading_bytes(std::uint64_t stored, std::uint64_t conten
   return stored + content + kPieceBookkeepingBytes;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

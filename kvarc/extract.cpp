@@ -36,10 +36,13 @@ std::uint64_t member_length(const EntryHeader& h, std::uint64_t index) {
 constexpr std::uint64_t kMaxMembers = 1u << 20;
 
 std::string header_note(const EntryRecord& record) {
-  return record.path + ": repaired " + std::to_string(record.header_bits_repaired) + " bit errors in its header";
+  return record.path + ": repaired " + std::to_string(record.header_bits_repaired) +
+         " bit errors in its header";
 }
 
-std::uint64_t largest_member(std::uint64_t original) { return original + original / 16 + (64u << 10); }
+std::uint64_t largest_member(std::uint64_t original) {
+  return original + original / 16 + (64u << 10);
+}
 
 bool plausible(const EntryHeader& h) {
   const std::uint64_t count = member_count(h);
@@ -49,7 +52,7 @@ bool plausible(const EntryHeader& h) {
 // What checking an entry held in memory found.
 struct Outcome {
   std::uint64_t repaired = 0;
-  std::string damage;                 // empty when the content is good
+  std::string damage;  // empty when the content is good
   std::vector<std::uint8_t> content;
 };
 
@@ -60,7 +63,8 @@ Outcome check_in_memory(const EntryHeader& h, std::vector<std::uint8_t>& stored,
   Outcome o;
   const std::span<std::uint8_t> blob = std::span(stored).first(h.blob);
   if (h.parity_level) {
-    const bch::RepairResult r = bch::repair(h.parity_level, blob, std::span(stored).subspan(h.blob));
+    const bch::RepairResult r =
+        bch::repair(h.parity_level, blob, std::span(stored).subspan(h.blob));
     o.repaired = r.bits_repaired;
     if (r.blocks_beyond_repair) {
       o.damage = "parity";
@@ -72,7 +76,8 @@ Outcome check_in_memory(const EntryHeader& h, std::vector<std::uint8_t>& stored,
     std::copy_n(blob.begin() + std::ptrdiff_t(offset), out.size(), out.begin());
     return true;
   };
-  const std::optional<std::vector<std::uint64_t>> sizes = member_sizes(read, h.blob, member_count(h), h.stored_members);
+  const std::optional<std::vector<std::uint64_t>> sizes =
+      member_sizes(read, h.blob, member_count(h), h.stored_members);
   if (!sizes) {
     o.damage = "members";
     return o;
@@ -82,8 +87,8 @@ Outcome check_in_memory(const EntryHeader& h, std::vector<std::uint8_t>& stored,
   for (std::size_t i = 0; i < sizes->size(); ++i) {
     std::string why;
     const std::uint64_t length = member_length(h, i);
-    const std::optional<std::uint32_t> part =
-        decompress_member(blob.subspan(offset, (*sizes)[i]), length, keep ? &o.content : nullptr, why);
+    const std::optional<std::uint32_t> part = decompress_member(
+        blob.subspan(offset, (*sizes)[i]), length, keep ? &o.content : nullptr, why);
     if (!part) {
       o.damage = why;
       return o;
@@ -99,12 +104,13 @@ Outcome check_in_memory(const EntryHeader& h, std::vector<std::uint8_t>& stored,
 // and repaired; the bits of the groups that start inside the range are counted, so that the
 // ranges of all members count each group once.
 struct RepairedRange {
-  std::uint64_t first = 0;                  // blob offset of bytes[0]
+  std::uint64_t first = 0;  // blob offset of bytes[0]
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> parity;
   bch::RepairResult counted;
 
-  static RepairedRange read(ArchiveReader& archive, const EntryRecord& record, std::uint64_t begin, std::uint64_t end) {
+  static RepairedRange read(ArchiveReader& archive, const EntryRecord& record, std::uint64_t begin,
+                            std::uint64_t end) {
     const EntryHeader& h = record.header;
     constexpr std::uint64_t kGroup = bch::kGroupBytes;
     RepairedRange r;
@@ -113,17 +119,20 @@ struct RepairedRange {
     r.bytes.resize(last - r.first);
     r.parity.resize(bch::parity_size(h.parity_level, last - r.first));
     archive.read_exactly(record.data_offset + r.first, r.bytes);
-    archive.read_exactly(record.data_offset + h.blob + bch::parity_size(h.parity_level, r.first), r.parity);
+    archive.read_exactly(record.data_offset + h.blob + bch::parity_size(h.parity_level, r.first),
+                         r.parity);
     return r;
   }
 
   void repair(int level, std::uint64_t begin) {
     constexpr std::uint64_t kGroup = bch::kGroupBytes;
-    const std::size_t uncounted = std::size_t(std::min<std::uint64_t>(
-        (begin + kGroup - 1) / kGroup * kGroup - first, bytes.size()));
+    const std::size_t uncounted = std::size_t(
+        std::min<std::uint64_t>((begin + kGroup - 1) / kGroup * kGroup - first, bytes.size()));
     const std::size_t uncounted_parity = bch::parity_size(level, uncounted);
-    bch::repair(level, std::span(bytes).first(uncounted), std::span(parity).first(uncounted_parity));
-    counted = bch::repair(level, std::span(bytes).subspan(uncounted), std::span(parity).subspan(uncounted_parity));
+    bch::repair(level, std::span(bytes).first(uncounted),
+                std::span(parity).first(uncounted_parity));
+    counted = bch::repair(level, std::span(bytes).subspan(uncounted),
+                          std::span(parity).subspan(uncounted_parity));
   }
 };
 
@@ -136,8 +145,8 @@ struct Target {
 // One multi-member entry being decompressed member by member.
 struct StreamedEntry {
   EntryRecord record;
-  std::unique_ptr<dest::NewFile> output;   // extraction only
-  bool skip = false;                        // extraction refused before the first member
+  std::unique_ptr<dest::NewFile> output;  // extraction only
+  bool skip = false;                      // extraction refused before the first member
   std::uint64_t written = 0;
   std::uint64_t repaired = 0;
   std::uint64_t beyond_repair = 0;
@@ -151,9 +160,14 @@ struct DirectoryEntry {
 };
 
 class EntryReader {
-public:
-  EntryReader(ArchiveReader& archive, OrderedPool& pool, dest::Tree* tree, bool overwrite, std::ostream& err)
-      : archive_(archive), pool_(pool), tree_(tree), overwrite_(overwrite), err_(err),
+ public:
+  EntryReader(ArchiveReader& archive, OrderedPool& pool, dest::Tree* tree, bool overwrite,
+              std::ostream& err)
+      : archive_(archive),
+        pool_(pool),
+        tree_(tree),
+        overwrite_(overwrite),
+        err_(err),
         mask_(tree ? dest::mode_mask() : 0) {}
 
   int status() const { return status_; }
@@ -191,17 +205,20 @@ public:
       return;
     }
     if (std::string why = check_entry_path(record.path, fs::kWindowsNames); !why.empty())
-      return pool_.then([this, record, why] { refuse(record.path + ": not extracted (" + why + ")"); },
-                        kPieceBookkeepingBytes);
+      return pool_.then(
+          [this, record, why] { refuse(record.path + ": not extracted (" + why + ")"); },
+          kPieceBookkeepingBytes);
     auto target = std::make_shared<std::optional<Target>>();
     if (tree_) {
-      pool_.then([this, record, target] { guarded([&] { *target = prepare(record); }); }, kPieceBookkeepingBytes);
+      pool_.then([this, record, target] { guarded([&] { *target = prepare(record); }); },
+                 kPieceBookkeepingBytes);
     }
     if (record.header.type == EntryType::directory) return;
     if (!plausible(record.header))
       return pool_.then([this, record] { damaged(record.path); }, kPieceBookkeepingBytes);
     if (record.truncated)
-      return pool_.then([this, record, target] { damaged_entry(record, target); }, kPieceBookkeepingBytes);
+      return pool_.then([this, record, target] { damaged_entry(record, target); },
+                        kPieceBookkeepingBytes);
     if (member_count(record.header) <= 1)
       whole(record, target);
     else
@@ -217,15 +234,18 @@ public:
     for (auto it = directories_.rbegin(); it != directories_.rend(); ++it) {
       guarded([&] {
         const dest::DirectoryPtr directory = tree_->reopen(it->path);
-        if (!directory) return refuse(tree_->destination() + "/" + it->path + ": is not a directory any more");
+        if (!directory)
+          return refuse(tree_->destination() + "/" + it->path + ": is not a directory any more");
         const std::optional<std::uint32_t> mode =
-            tree_->made(it->path) ? std::optional(dest::extracted_mode(it->header.mode, mask_)) : std::nullopt;
-        dest::set_directory_mode_and_time(*directory, mode, it->header.mtime_seconds, it->header.mtime_nanoseconds);
+            tree_->made(it->path) ? std::optional(dest::extracted_mode(it->header.mode, mask_))
+                                  : std::nullopt;
+        dest::set_directory_mode_and_time(*directory, mode, it->header.mtime_seconds,
+                                          it->header.mtime_nanoseconds);
       });
     }
   }
 
-private:
+ private:
   void refuse(const std::string& text) {
     say(err_, text);
     status_ = kFailure;
@@ -257,8 +277,9 @@ private:
     const std::string full = tree_->destination() + "/" + record.path;
     if (record.header.type == EntryType::directory) {
       if (!tree_->directory(record.path, blocked)) {
-        refuse(blocked == full ? full + ": exists and is not a directory"
-                               : record.path + ": not extracted (" + blocked + " is not a directory)");
+        refuse(blocked == full
+                   ? full + ": exists and is not a directory"
+                   : record.path + ": not extracted (" + blocked + " is not a directory)");
         return std::nullopt;
       }
       directories_.push_back({record.path, record.header});
@@ -290,7 +311,8 @@ private:
   // Gives a complete file its mode and time and puts it under its name.
   void commit(dest::NewFile& file, const EntryRecord& record) {
     const EntryHeader& h = record.header;
-    file.set_mode_and_time(dest::extracted_mode(h.mode, mask_), h.mtime_seconds, h.mtime_nanoseconds);
+    file.set_mode_and_time(dest::extracted_mode(h.mode, mask_), h.mtime_seconds,
+                           h.mtime_nanoseconds);
     const dest::FileId id = file.id();
     file.commit();
     written_[id] = record.path;
@@ -299,24 +321,27 @@ private:
   using TargetPtr = std::shared_ptr<std::optional<Target>>;
 
   void whole(const EntryRecord& record, const TargetPtr& target) {
-    auto stored = std::make_shared<std::vector<std::uint8_t>>(record.header.stored - record.header_parity);
+    auto stored =
+        std::make_shared<std::vector<std::uint8_t>>(record.header.stored - record.header_parity);
     archive_.read_exactly(record.data_offset, *stored);
     const bool keep = tree_ != nullptr;
-    pool_.submit([this, record, target, stored, keep]() -> OrderedPool::Commit {
-      auto outcome = std::make_shared<Outcome>(check_in_memory(record.header, *stored, keep));
-      stored->clear();
-      stored->shrink_to_fit();
-      return [this, record, target, outcome] {
-        repaired(record.path, outcome->repaired);
-        if (!outcome->damage.empty()) return damaged(record.path);
-        if (!*target) return;
-        guarded([&] {
-          dest::NewFile out((*target)->parent, (*target)->name);
-          out.write_at(0, outcome->content);
-          commit(out, record);
-        });
-      };
-    }, reading_bytes(record.header.stored, keep ? record.header.original : 0));
+    pool_.submit(
+        [this, record, target, stored, keep]() -> OrderedPool::Commit {
+          auto outcome = std::make_shared<Outcome>(check_in_memory(record.header, *stored, keep));
+          stored->clear();
+          stored->shrink_to_fit();
+          return [this, record, target, outcome] {
+            repaired(record.path, outcome->repaired);
+            if (!outcome->damage.empty()) return damaged(record.path);
+            if (!*target) return;
+            guarded([&] {
+              dest::NewFile out((*target)->parent, (*target)->name);
+              out.write_at(0, outcome->content);
+              commit(out, record);
+            });
+          };
+        },
+        reading_bytes(record.header.stored, keep ? record.header.original : 0));
   }
 
   // Checks the run gathered so far on a worker, from one read of its entries; `complete` when
@@ -327,7 +352,8 @@ private:
     const EntryRecord& first = records->front();
     const EntryRecord& last = records->back();
     const std::uint64_t from = first.data_offset;
-    std::vector<std::uint8_t> span(last.data_offset + last.header.stored - last.header_parity - from);
+    std::vector<std::uint8_t> span(last.data_offset + last.header.stored - last.header_parity -
+                                   from);
     archive_.read_exactly(from, span);
     auto entries = std::make_shared<std::vector<RunEntry>>();
     std::uint64_t held = 0;
@@ -335,14 +361,19 @@ private:
       held += r.header.stored + (tree_ ? r.header.original : 0) + kSmallFileBytes;
       if (!r.header.in_run) continue;
       const auto at = span.begin() + std::ptrdiff_t(r.data_offset - from);
-      entries->push_back({r.header, std::vector<std::uint8_t>(at, at + std::ptrdiff_t(r.header.stored - r.header_parity))});
+      entries->push_back(
+          {r.header,
+           std::vector<std::uint8_t>(at, at + std::ptrdiff_t(r.header.stored - r.header_parity))});
     }
     const bool keep = tree_ != nullptr;
-    pool_.submit([this, records, entries, complete, keep]() -> OrderedPool::Commit {
-      auto outcomes = std::make_shared<std::vector<RunOutcome>>(check_run(*entries, complete, keep));
-      entries->clear();
-      return [this, records, outcomes] { commit_run(*records, *outcomes); };
-    }, held);
+    pool_.submit(
+        [this, records, entries, complete, keep]() -> OrderedPool::Commit {
+          auto outcomes =
+              std::make_shared<std::vector<RunOutcome>>(check_run(*entries, complete, keep));
+          entries->clear();
+          return [this, records, outcomes] { commit_run(*records, *outcomes); };
+        },
+        held);
   }
 
   // A directory or an empty file that travelled with a run, done in its place.
@@ -403,7 +434,8 @@ private:
       if (offset > h.blob || h.blob - offset < out.size()) return false;
       RepairedRange range = RepairedRange::read(archive_, record, offset, offset + out.size());
       range.repair(h.parity_level, range.first);
-      std::copy_n(range.bytes.begin() + std::ptrdiff_t(offset - range.first), out.size(), out.begin());
+      std::copy_n(range.bytes.begin() + std::ptrdiff_t(offset - range.first), out.size(),
+                  out.begin());
       return true;
     };
   }
@@ -437,15 +469,17 @@ private:
     };
     guarded([&] {
       dest::NewFile out((*target)->parent, name);
-      const Salvaged s = salvage_members(h, read, [&](std::uint64_t at, std::span<const std::uint8_t> bytes) {
-        out.write_at(at, bytes);
-      });
+      const Salvaged s =
+          salvage_members(h, read, [&](std::uint64_t at, std::span<const std::uint8_t> bytes) {
+            out.write_at(at, bytes);
+          });
       if (s.intact_members == 0) return say(err_, record.path + ": no part of it is intact");
       // The lost ranges are left unwritten: they read as zeros, and cost no disk where the file
       // system keeps holes. A lost last member still needs the file's full size.
       std::string ranges;
       for (const auto& [from, to] : s.lost)
-        ranges += (ranges.empty() ? "" : ", ") + std::to_string(from) + " to " + std::to_string(to - 1);
+        ranges +=
+            (ranges.empty() ? "" : ", ") + std::to_string(from) + " to " + std::to_string(to - 1);
       if (!s.lost.empty() && s.lost.back().second == h.original) {
         const std::uint8_t zero = 0;
         out.write_at(h.original - 1, std::span(&zero, 1));
@@ -473,17 +507,22 @@ private:
       archive_.read_exactly(record.data_offset + offset, out);
       return true;
     };
-    std::optional<std::vector<std::uint64_t>> sizes = member_sizes(raw, h.blob, member_count(h), h.stored_members);
+    std::optional<std::vector<std::uint64_t>> sizes =
+        member_sizes(raw, h.blob, member_count(h), h.stored_members);
     if (!sizes && h.parity_level)
       sizes = member_sizes(repairing_reader(record), h.blob, member_count(h), h.stored_members);
     bool sized = sizes.has_value();
-    for (std::size_t i = 0; sized && i < sizes->size(); ++i) sized = (*sizes)[i] <= largest_member(member_length(h, i));
+    for (std::size_t i = 0; sized && i < sizes->size(); ++i)
+      sized = (*sizes)[i] <= largest_member(member_length(h, i));
     if (!sized) return pool_.then([this, record, target] { damaged_entry(record, target); });
 
     auto entry = std::make_shared<StreamedEntry>();
     entry->record = record;
     pool_.then([this, entry, target] {
-      if (*target) guarded([&] { entry->output = std::make_unique<dest::NewFile>((*target)->parent, (*target)->name); });
+      if (*target)
+        guarded([&] {
+          entry->output = std::make_unique<dest::NewFile>((*target)->parent, (*target)->name);
+        });
       entry->skip = tree_ && !entry->output;
     });
     std::uint64_t offset = 0;
@@ -502,32 +541,36 @@ private:
       const std::uint64_t expected = member_length(h, i);
       const std::uint64_t held = range->bytes.size() + range->parity.size();
       const int level = h.parity_level;
-      pool_.submit([this, entry, range, level, begin, size, expected]() -> OrderedPool::Commit {
-        if (level) range->repair(level, begin);
-        auto why = std::make_shared<std::string>();
-        auto content = std::make_shared<std::vector<std::uint8_t>>();
-        const std::optional<std::uint32_t> crc = decompress_member(
-            std::span(range->bytes).subspan(std::size_t(begin - range->first), std::size_t(size)), expected,
-            tree_ ? content.get() : nullptr, *why);
-        const bch::RepairResult counted = range->counted;
-        *range = {};
-        return [this, entry, content, why, crc, expected, counted] {
-          entry->repaired += counted.bits_repaired;
-          entry->beyond_repair += counted.blocks_beyond_repair;
-          if (entry->skip || !entry->damage.empty()) return;
-          if (!crc) {
-            entry->damage = *why;
-            return;
-          }
-          if (entry->output && !guarded([&] { entry->output->write_at(entry->written, *content); })) {
-            entry->output.reset();
-            entry->skip = true;
-            return;
-          }
-          entry->crc = crc32_combine(entry->crc, *crc, expected);
-          entry->written += expected;
-        };
-      }, reading_bytes(held, tree_ ? expected : 0));
+      pool_.submit(
+          [this, entry, range, level, begin, size, expected]() -> OrderedPool::Commit {
+            if (level) range->repair(level, begin);
+            auto why = std::make_shared<std::string>();
+            auto content = std::make_shared<std::vector<std::uint8_t>>();
+            const std::optional<std::uint32_t> crc = decompress_member(
+                std::span(range->bytes)
+                    .subspan(std::size_t(begin - range->first), std::size_t(size)),
+                expected, tree_ ? content.get() : nullptr, *why);
+            const bch::RepairResult counted = range->counted;
+            *range = {};
+            return [this, entry, content, why, crc, expected, counted] {
+              entry->repaired += counted.bits_repaired;
+              entry->beyond_repair += counted.blocks_beyond_repair;
+              if (entry->skip || !entry->damage.empty()) return;
+              if (!crc) {
+                entry->damage = *why;
+                return;
+              }
+              if (entry->output &&
+                  !guarded([&] { entry->output->write_at(entry->written, *content); })) {
+                entry->output.reset();
+                entry->skip = true;
+                return;
+              }
+              entry->crc = crc32_combine(entry->crc, *crc, expected);
+              entry->written += expected;
+            };
+          },
+          reading_bytes(held, tree_ ? expected : 0));
     }
     pool_.then([this, entry, target] {
       const EntryHeader& eh = entry->record.header;
@@ -552,9 +595,9 @@ private:
   std::uint32_t mask_;
   int status_ = kOk;
   std::vector<DirectoryEntry> directories_;
-  std::map<dest::FileId, std::string> written_;   // files this extraction wrote, by entry path
-  std::vector<EntryRecord> run_;   // the entries of the run being read
-  std::uint64_t run_end_ = 0;      // the content offset its next entry must have
+  std::map<dest::FileId, std::string> written_;  // files this extraction wrote, by entry path
+  std::vector<EntryRecord> run_;                 // the entries of the run being read
+  std::uint64_t run_end_ = 0;                    // the content offset its next entry must have
 };
 
 std::string mode_text(const EntryHeader& h) {
@@ -582,13 +625,14 @@ std::string date_text(std::int64_t seconds) {
   const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const std::int64_t year = yoe + era * 400 + (month <= 2);
   char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day),
-                static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60));
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest / 60 % 60));
   return text;
 }
 
-} // namespace
+}  // namespace
 
 int list_archive(const std::string& archive, std::ostream& out, std::ostream& err) {
   try {
@@ -608,14 +652,16 @@ int list_archive(const std::string& archive, std::ostream& out, std::ostream& er
       const EntryHeader& h = e->header;
       char line[128];
       std::snprintf(line, sizeof line, "%s %12llu %12llu %s -%u e%u ", mode_text(h).c_str(),
-                    static_cast<unsigned long long>(h.original), static_cast<unsigned long long>(h.stored),
-                    date_text(h.mtime_seconds).c_str(), unsigned(h.level), unsigned(h.parity_level));
+                    static_cast<unsigned long long>(h.original),
+                    static_cast<unsigned long long>(h.stored), date_text(h.mtime_seconds).c_str(),
+                    unsigned(h.level), unsigned(h.parity_level));
       out << line << printable(e->path) << '\n';
       if (h.mode & 07000) ++special;
     }
     if (special)
-      say(err, "set-user-id, set-group-id and sticky bits are not listed and never restored (stored for " +
-                   std::to_string(special) + (special == 1 ? " entry)" : " entries)"));
+      say(err,
+          "set-user-id, set-group-id and sticky bits are not listed and never restored (stored for " +
+              std::to_string(special) + (special == 1 ? " entry)" : " entries)"));
     losses();
     if (!reader.end_record_note().empty()) say(err, reader.end_record_note());
     return status;
@@ -660,4 +706,4 @@ int read_archive(const std::string& archive, const std::string* destination, boo
   return status;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

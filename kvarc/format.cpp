@@ -24,8 +24,8 @@ constexpr std::size_t kAtMemberBytes = 50;
 constexpr std::size_t kAtLayout = 54;
 constexpr std::size_t kAtRunContinues = 55;
 constexpr std::size_t kAtRunOffset = 56;
-constexpr std::size_t kAtHeaderParityLevel = 64;   // bytes 65..75 are zero
-constexpr std::size_t kAtEntryCount = 6;      // end record only
+constexpr std::size_t kAtHeaderParityLevel = 64;  // bytes 65..75 are zero
+constexpr std::size_t kAtEntryCount = 6;          // end record only
 constexpr std::size_t kAtHeaderCrc = 76;
 constexpr std::size_t kAtFileHeaderCrc = 12;  // file header bytes 5..11 are zero
 
@@ -40,7 +40,7 @@ bool zero(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 FileHeaderBytes encode_file_header() {
   FileHeaderBytes out{'K', 'V', 'A', 'R', kFormatVersion};
@@ -79,8 +79,9 @@ EntryHeaderBytes encode_entry_header(const EntryHeader& h, std::string_view path
   put<4>(out, kAtMtimeNanoseconds, h.mtime_nanoseconds);
   put<4>(out, kAtContentCrc, h.content_crc);
   put<4>(out, kAtMemberBytes, h.member_bytes);
-  put<1>(out, kAtLayout, (h.resilient ? kLayoutResilient : 0) | (h.in_run ? kLayoutInRun : 0) |
-                             (h.stored_members ? kLayoutStoredMembers : 0));
+  put<1>(out, kAtLayout,
+         (h.resilient ? kLayoutResilient : 0) | (h.in_run ? kLayoutInRun : 0) |
+             (h.stored_members ? kLayoutStoredMembers : 0));
   put<1>(out, kAtRunContinues, h.run_continues ? 1 : 0);
   put<8>(out, kAtRunOffset, h.run_offset);
   put<1>(out, kAtHeaderParityLevel, h.header_parity_level);
@@ -139,7 +140,8 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   if (h.resilient != (h.header_parity_level != 0) || h.header_parity_level > bch::kMaxLevel)
     return fail("unknown header parity level");
   const std::uint64_t header_parity = header_parity_size(h, path.size());
-  if (directory && (h.original || h.stored != header_parity || h.blob || h.member_bytes || h.content_crc))
+  if (directory &&
+      (h.original || h.stored != header_parity || h.blob || h.member_bytes || h.content_crc))
     return fail("directory with content");
   if ((h.original == 0) != (h.blob == 0) || (h.original == 0) != (h.member_bytes == 0))
     return fail("sizes do not match");
@@ -167,4 +169,4 @@ std::optional<std::uint64_t> decode_end_record(std::span<const std::uint8_t, kEn
   return get<8>(b, kAtEntryCount);
 }
 
-} // namespace kvarc
+}  // namespace kvarc

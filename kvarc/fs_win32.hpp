@@ -21,4 +21,4 @@ std::string narrow(const std::wstring& text);
 void set_mode_and_time(HANDLE handle, const std::string& path, std::optional<std::uint32_t> mode,
                        std::int64_t seconds, std::uint32_t nanoseconds);
 
-} // namespace kvarc::fs
+}  // namespace kvarc::fs

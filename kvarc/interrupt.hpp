@@ -17,4 +17,4 @@ void handle_interruptions();
 void remove_on_interrupt(const std::string& path);
 void forget_on_interrupt();
 
-} // namespace kvarc
+}  // namespace kvarc

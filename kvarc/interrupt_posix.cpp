@@ -20,16 +20,16 @@ extern "C" void on_interrupt(int signal_number) {
   std::raise(signal_number);
 }
 
-} // namespace
+}  // namespace
 
 void handle_interruptions() {
   static const bool installed = [] {
     for (int s : kSignals) {
-      struct sigaction old{};
+      struct sigaction old {};
       sigaction(s, nullptr, &old);
       // A signal the caller chose to ignore (nohup) stays ignored.
       if (old.sa_handler == SIG_IGN) continue;
-      struct sigaction action{};
+      struct sigaction action {};
       action.sa_handler = on_interrupt;
       sigemptyset(&action.sa_mask);
       sigaction(s, &action, nullptr);
@@ -49,4 +49,4 @@ void remove_on_interrupt(const std::string& path) {
 
 void forget_on_interrupt() { g_armed = 0; }
 
-} // namespace kvarc
+}  // namespace kvarc

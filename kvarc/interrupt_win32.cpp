@@ -32,7 +32,7 @@ std::wstring wide(const std::string& text) {
   return out;
 }
 
-} // namespace
+}  // namespace
 
 void handle_interruptions() {
   static const bool installed = SetConsoleCtrlHandler(on_interrupt, TRUE);
@@ -50,4 +50,4 @@ void forget_on_interrupt() {
   g_path.clear();
 }
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -38,4 +38,4 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 // Temporary names beside a final one: first `path` + ".kvarc-tmp", then with a number.
 std::string temporary_name(const std::string& path, unsigned attempt);
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -17,7 +17,8 @@
 namespace kvarc::recovery {
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "symbols are read as little-endian words");
+static_assert(std::endian::native == std::endian::little,
+              "symbols are read as little-endian words");
 
 constexpr std::size_t kSymbols = kBlockBytes / 2;
 constexpr std::array<std::uint8_t, 4> kMagic = {'K', 'V', 'R', 'R'};
@@ -60,14 +61,17 @@ void parallel_for(std::size_t count, unsigned threads, F fn) {
 // Where things are: the record starts at the first block boundary after the covered bytes.
 std::uint64_t table_a(const Layout& l) { return l.record_at() + kHeaderBytes; }
 std::uint64_t parity_at(const Layout& l) { return table_a(l) + l.table_bytes(); }
-std::uint64_t trailer_at(const Layout& l) { return parity_at(l) + std::uint64_t(l.parity_blocks()) * kBlockBytes; }
+std::uint64_t trailer_at(const Layout& l) {
+  return parity_at(l) + std::uint64_t(l.parity_blocks()) * kBlockBytes;
+}
 
 // Data blocks of stripe t, in codeword order.
 std::uint32_t stripe_length(const Layout& l, std::uint32_t t) {
   return l.data_blocks > t ? (l.data_blocks - t - 1) / l.stripes + 1 : 0;
 }
 
-std::vector<std::uint8_t> read_parity_block(fs::File& file, std::uint64_t size, const Layout& l, std::uint32_t index) {
+std::vector<std::uint8_t> read_parity_block(fs::File& file, std::uint64_t size, const Layout& l,
+                                            std::uint32_t index) {
   std::vector<std::uint8_t> bytes(kBlockBytes, 0);
   const std::uint64_t at = parity_at(l) + std::uint64_t(index) * kBlockBytes;
   const std::uint64_t end = std::min(at + kBlockBytes, size);
@@ -94,7 +98,8 @@ std::vector<std::uint8_t> table_image(std::span<const std::uint32_t> checks) {
 }
 
 // The block checks, chunk by chunk; nothing for the blocks of a damaged chunk.
-std::vector<std::optional<std::uint32_t>> read_checks(fs::File& file, std::uint64_t size, const Layout& l) {
+std::vector<std::optional<std::uint32_t>> read_checks(fs::File& file, std::uint64_t size,
+                                                      const Layout& l) {
   const std::size_t entries = std::size_t(l.data_blocks) + l.parity_blocks();
   std::vector<std::optional<std::uint32_t>> checks(entries);
   std::vector<std::uint8_t> chunk;
@@ -128,7 +133,7 @@ std::vector<Block> rebuild(std::uint32_t length, std::span<const std::uint32_t> 
     }
     const Block block = read(i);
     const rs16::Element x = gf::alpha_pow(f, std::int64_t(length - 1 - i));
-    rs16::Element power = 1;   // S_j = sum X_i^j c_i
+    rs16::Element power = 1;  // S_j = sum X_i^j c_i
     for (std::size_t j = 0; j < e; ++j) {
       rs16::multiply_add(power, block, syndrome[j]);
       power = gf::mul(f, power, x);
@@ -140,9 +145,10 @@ std::vector<Block> rebuild(std::uint32_t length, std::span<const std::uint32_t> 
   return values;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<std::uint8_t> read_data_block(fs::File& file, std::uint64_t size, const Layout& l, std::uint32_t index) {
+std::vector<std::uint8_t> read_data_block(fs::File& file, std::uint64_t size, const Layout& l,
+                                          std::uint32_t index) {
   std::vector<std::uint8_t> bytes(kBlockBytes, 0);
   const std::uint64_t at = std::uint64_t(index) * kBlockBytes;
   const std::uint64_t end = std::min({at + kBlockBytes, l.covered, size});
@@ -155,7 +161,9 @@ std::uint64_t Layout::table_bytes() const {
   return 4 * entries + 4 * ((entries + kChunkEntries - 1) / kChunkEntries);
 }
 
-std::uint64_t Layout::record_at() const { return (covered + kBlockBytes - 1) / kBlockBytes * kBlockBytes; }
+std::uint64_t Layout::record_at() const {
+  return (covered + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+}
 
 std::uint64_t Layout::record_bytes() const {
   return 2 * kHeaderBytes + table_bytes() + std::uint64_t(parity_blocks()) * kBlockBytes;
@@ -167,7 +175,8 @@ Layout plan(std::uint64_t covered, int level) {
   l.covered = covered;
   l.data_blocks = std::uint32_t((covered + kBlockBytes - 1) / kBlockBytes);
   const std::uint64_t share = kShare.at(std::size_t(level));
-  const std::uint64_t wanted = std::max<std::uint64_t>(1, (std::uint64_t(l.data_blocks) * share + 9999) / 10000);
+  const std::uint64_t wanted =
+      std::max<std::uint64_t>(1, (std::uint64_t(l.data_blocks) * share + 9999) / 10000);
   l.stripes = std::uint32_t((wanted + kMaxParityPerStripe - 1) / kMaxParityPerStripe);
   l.parity_per_stripe = std::uint32_t((wanted + l.stripes - 1) / l.stripes);
   // A stripe's codeword must fit the field: never the case below 2^28 blocks, but kept true.
@@ -262,7 +271,8 @@ std::optional<Layout> locate(fs::File& file, std::uint64_t size, bool scan) {
     const std::size_t got = file.read_at(at, window);
     for (std::size_t i = 0; i + kHeaderBytes <= got; ++i) {
       if (window[i] != 'K' || std::memcmp(&window[i], kMagic.data(), 4) != 0) continue;
-      const auto l = decode_header(std::span<const std::uint8_t, kHeaderBytes>(&window[i], kHeaderBytes));
+      const auto l =
+          decode_header(std::span<const std::uint8_t, kHeaderBytes>(&window[i], kHeaderBytes));
       if (l && fits(*l, at + i)) return l;
     }
     if (got < window.size()) break;
@@ -300,7 +310,8 @@ Repair rebuild(fs::File& file, std::uint64_t size, const Layout& l, const Checks
     std::vector<std::uint32_t> erased;
     bool data_lost = false;
     for (std::uint32_t i = 0; i < length + m; ++i) {
-      const bool gone = i < length ? lost[data_index(i)] : lost[l.data_blocks + parity_number(i - length)];
+      const bool gone =
+          i < length ? lost[data_index(i)] : lost[l.data_blocks + parity_number(i - length)];
       if (gone) erased.push_back(i);
       data_lost = data_lost || (gone && i < length);
     }
@@ -322,4 +333,4 @@ Repair rebuild(fs::File& file, std::uint64_t size, const Layout& l, const Checks
   return result;
 }
 
-} // namespace kvarc::recovery
+}  // namespace kvarc::recovery

@@ -11,8 +11,8 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -25,13 +25,13 @@ namespace kvarc::recovery {
 
 constexpr std::size_t kBlockBytes = 4096;
 constexpr std::size_t kHeaderBytes = 64;
-constexpr std::size_t kChunkEntries = 1024;       // block checks per table chunk
+constexpr std::size_t kChunkEntries = 1024;  // block checks per table chunk
 constexpr std::uint32_t kMaxParityPerStripe = 16;
 
 struct Layout {
-  int level = 0;                        // the archive's parity level, which sets the share
-  std::uint64_t covered = 0;            // bytes protected: file header to end record
-  std::uint32_t data_blocks = 0;        // ceil(covered / kBlockBytes); the last padded with zeros
+  int level = 0;                  // the archive's parity level, which sets the share
+  std::uint64_t covered = 0;      // bytes protected: file header to end record
+  std::uint32_t data_blocks = 0;  // ceil(covered / kBlockBytes); the last padded with zeros
   std::uint32_t stripes = 0;
   std::uint32_t parity_per_stripe = 0;
 
@@ -39,8 +39,8 @@ struct Layout {
   // The record begins at a block boundary, so that no sector holds both covered bytes and the
   // checks that would find them lost; the zero bytes between are covered by nothing.
   std::uint64_t record_at() const;
-  std::uint64_t table_bytes() const;    // the block checks, chunked
-  std::uint64_t record_bytes() const;   // header, table, parity blocks, trailer
+  std::uint64_t table_bytes() const;   // the block checks, chunked
+  std::uint64_t record_bytes() const;  // header, table, parity blocks, trailer
 };
 
 // The record's shape for `covered` bytes at parity level 1..7.
@@ -75,7 +75,7 @@ std::vector<std::uint8_t> read_data_block(fs::File& file, std::uint64_t size, co
                                           std::uint32_t index);
 
 struct Repair {
-  std::map<std::uint32_t, std::vector<std::uint8_t>> blocks;   // rebuilt data blocks by index
+  std::map<std::uint32_t, std::vector<std::uint8_t>> blocks;  // rebuilt data blocks by index
   std::uint32_t rebuilt = 0;
 };
 
@@ -84,4 +84,4 @@ struct Repair {
 Repair rebuild(fs::File& file, std::uint64_t size, const Layout& layout, const Checks& checks,
                const std::vector<std::uint8_t>& lost, const BlockSource& data, unsigned threads);
 
-} // namespace kvarc::recovery
+}  // namespace kvarc::recovery

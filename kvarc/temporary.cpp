@@ -45,4 +45,4 @@ void TemporaryFile::commit() {
   committed_ = true;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -62,8 +62,7 @@ int cmd_create(const Args& args) {
     return 3;
   }
   std::printf("created %s (%lld bytes) from %s (level %s, ecc %s)\n", archive.c_str(),
-              static_cast<long long>(file_size(archive)), src.c_str(), level.c_str(),
-              ecc.c_str());
+              static_cast<long long>(file_size(archive)), src.c_str(), level.c_str(), ecc.c_str());
   cmd_ratio(archive);
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "runtime/design.hpp"
 
-
 namespace {
 
 constexpr WfRgb rgb(std::uint32_t v) {

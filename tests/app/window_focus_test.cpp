@@ -76,7 +76,7 @@ class WindowFocus : public ::testing::Test {
   }
 
   static std::array<WidgetHead*, 9> widgets() {
-    return {g_file_entry,  g_bytes_entry,     g_offset_entry, g_width_entry,   g_dump_button,
+    return {g_file_entry,      g_bytes_entry, g_offset_entry,  g_width_entry, g_dump_button,
             g_selftest_button, g_mock_button, g_nocolor_check, g_view};
   }
 
@@ -138,8 +138,8 @@ TEST_F(WindowFocus, EveryWidgetThatTakesAPressTakesTheFocusFromAllOthers) {
 
 TEST_F(WindowFocus, PressesNobodyTakesLeaveTheFocus) {
   run({{440, 108, kOffset}});
-  for (const auto& [x, y] : {std::pair{745, 28}, std::pair{300, 48}, std::pair{530, 189},
-                             std::pair{10, 300}}) {
+  for (const auto& [x, y] :
+       {std::pair{745, 28}, std::pair{300, 48}, std::pair{530, 189}, std::pair{10, 300}}) {
     EXPECT_FALSE(window_button_press(x, y, 1)) << x << ", " << y;
     EXPECT_EQ(focused(), kOffset) << x << ", " << y;
   }
@@ -182,8 +182,8 @@ TEST_F(WindowFocus, AfterAClickIntoTheViewNavigationKeysMoveTheViewsCaret) {
 }
 
 TEST_F(WindowFocus, TabWalksTheStopsInLayoutOrderAndShiftTabWalksBack) {
-  const std::vector<Which> forward = {kFile, kBytes, kOffset, kWidth, kDump,
-                                      kSelftest, kMock, kCheck, kFile};
+  const std::vector<Which> forward = {kFile,     kBytes, kOffset, kWidth, kDump,
+                                      kSelftest, kMock,  kCheck,  kFile};
   for (std::size_t i = 0; i < forward.size(); ++i) {
     EXPECT_TRUE(key(kKeyTab)) << "tab " << i;
     EXPECT_EQ(focused(), forward[i]) << "tab " << i;

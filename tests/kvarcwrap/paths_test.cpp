@@ -9,8 +9,8 @@ TEST(Paths, BaseNameIsTheTextAfterTheLastSlash) {
   struct Case {
     const char* path;
     const char* base;
-  } cases[] = {{"a/b/c.tar", "c.tar"}, {"c.tar", "c.tar"}, {"/x/", ""},
-               {"", ""},           {"/.kvarc", ".kvarc"}};
+  } cases[] = {
+      {"a/b/c.tar", "c.tar"}, {"c.tar", "c.tar"}, {"/x/", ""}, {"", ""}, {"/.kvarc", ".kvarc"}};
   for (const Case& c : cases) EXPECT_EQ(base_name(c.path), c.base) << c.path;
 #if defined(_WIN32)
   EXPECT_EQ(base_name("C:\\dir\\out.kvarc"), "out.kvarc");

@@ -41,9 +41,12 @@ TEST_P(ButtonTable, LeavesTheState) {
   button.clicked = [&clicks] { ++clicks; };
   run_steps(c.steps, [&](const Step& s) {
     switch (s.kind) {
-      case Ev::press: return button.on_button_press(s.x, s.y, s.button);
-      case Ev::release: return button.on_button_release(s.x, s.y, s.button);
-      default: return button.on_key(KeySym(s.x), s.text);
+      case Ev::press:
+        return button.on_button_press(s.x, s.y, s.button);
+      case Ev::release:
+        return button.on_button_release(s.x, s.y, s.button);
+      default:
+        return button.on_key(KeySym(s.x), s.text);
     }
   });
   EXPECT_EQ(button.pressed, c.pressed);

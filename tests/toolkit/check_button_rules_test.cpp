@@ -38,9 +38,12 @@ TEST_P(CheckTable, LeavesTheState) {
   check.changed = [&calls] { calls += "changed "; };
   run_steps(c.steps, [&](const Step& s) {
     switch (s.kind) {
-      case Ev::press: return check_button_press(check, s.x, s.y, s.button);
-      case Ev::release: return check_button_release(check, s.x, s.y, s.button);
-      default: return check_button_key(check, KeySym(s.x));
+      case Ev::press:
+        return check_button_press(check, s.x, s.y, s.button);
+      case Ev::release:
+        return check_button_release(check, s.x, s.y, s.button);
+      default:
+        return check_button_key(check, KeySym(s.x));
     }
   });
   EXPECT_EQ(check.active, c.active);

@@ -63,14 +63,17 @@ TEST_P(EntryTable, LeavesTheState) {
   int changed = 0;
   int activated = 0;
   entry.changed = [&changed] { ++changed; };
-  if (c.start.with_activate)
-    entry.activate = [&activated] { ++activated; };
+  if (c.start.with_activate) entry.activate = [&activated] { ++activated; };
   run_steps(c.steps, [&](const Step& s) {
     switch (s.kind) {
-      case Ev::press: return entry_press(entry, eight(), s.x, s.y, s.button) != 0;
-      case Ev::motion: return entry_motion(entry, eight(), s.x);
-      case Ev::release: return entry.selecting = false;
-      default: return entry_key(entry, eight(), KeySym(s.x), s.text);
+      case Ev::press:
+        return entry_press(entry, eight(), s.x, s.y, s.button) != 0;
+      case Ev::motion:
+        return entry_motion(entry, eight(), s.x);
+      case Ev::release:
+        return entry.selecting = false;
+      default:
+        return entry_key(entry, eight(), KeySym(s.x), s.text);
     }
   });
   EXPECT_EQ(entry.text, c.text);
