@@ -1,5 +1,6 @@
 #include "app/dump_rows.hpp"
 
+#include "app/dump_limits.hpp"
 #include "app/dump_rows_common.hpp"
 #include "app/isa.hpp"
 

@@ -1,5 +1,6 @@
 #pragma once
 // Pieces shared by every instruction-set variant of the row formatter.
+#include "app/dump_rows.hpp"
 #include "app/printable_runs.hpp"
 
 #include <array>
@@ -28,10 +29,15 @@ struct CharColumn {
 };
 inline constexpr CharColumn kCharColumn;
 
-// The row offset, "%08zx  ": at least eight lowercase digits, then two spaces.
+inline int offset_digits(std::uint64_t v) {
+  int digits = kOffsetMinDigits;
+  while (digits < kOffsetMaxDigits && (v >> (4 * digits)) != 0) ++digits;
+  return digits;
+}
+
+// The row offset as "%08zx  " prints it.
 inline char* put_offset(char* p, std::uint64_t v) {
-  int digits = 8;
-  while (digits < 16 && (v >> (4 * digits)) != 0) ++digits;
+  const int digits = offset_digits(v);
   for (int i = digits - 1; i >= 0; --i, v >>= 4) p[i] = kHexDigits[v & 15];
   p[digits] = ' ';
   p[digits + 1] = ' ';

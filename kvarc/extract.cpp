@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -35,10 +34,9 @@ std::uint64_t member_length(const EntryHeader& h, std::uint64_t index) {
 // this is an entry of a TiB and more).
 constexpr std::uint64_t kMaxMembers = 1u << 20;
 
-std::string header_note(const EntryRecord& record) {
-  return record.path + ": repaired " + std::to_string(record.header_bits_repaired) +
-         " bit errors in its header";
-}
+// The pool's budget while reading counts this much per worker: the largest member that the
+// default level writes, four of its 8 MiB dictionaries.
+constexpr std::uint64_t kReadingPieceBytes = 32u << 20;
 
 std::uint64_t largest_member(std::uint64_t original) {
   return original + original / 16 + (64u << 10);
@@ -136,6 +134,32 @@ struct RepairedRange {
   }
 };
 
+// One member of a multi-member entry as a worker leaves it: what its parity repaired, and its
+// CRC and content, or why it could not be decompressed.
+struct DecodedMember {
+  bch::RepairResult counted;
+  std::optional<std::uint32_t> crc;
+  std::string why;                    // when there is no CRC
+  std::vector<std::uint8_t> content;  // extraction only
+  std::uint64_t length = 0;           // the content's bytes
+};
+
+// The worker's step for one member of `size` bytes at `begin` of the blob, read in `range`:
+// repairs the range at parity `level` (0: none), decompresses the member to `length` bytes,
+// kept when `keep`, and frees the range at once, before the member waits for its turn.
+DecodedMember decode_member(RepairedRange& range, int level, std::uint64_t begin,
+                            std::uint64_t size, std::uint64_t length, bool keep) {
+  if (level) range.repair(level, begin);
+  DecodedMember member;
+  member.length = length;
+  member.crc = decompress_member(
+      std::span(range.bytes).subspan(std::size_t(begin - range.first), std::size_t(size)), length,
+      keep ? &member.content : nullptr, member.why);
+  member.counted = range.counted;
+  range = {};
+  return member;
+}
+
 // A place for an extracted file: its directory, held open, and its last component.
 struct Target {
   dest::DirectoryPtr parent;
@@ -146,7 +170,7 @@ struct Target {
 struct StreamedEntry {
   EntryRecord record;
   std::unique_ptr<dest::NewFile> output;  // extraction only
-  bool skip = false;                      // extraction refused before the first member
+  bool skip = false;                      // nothing more to write: refused, or a write failed
   std::uint64_t written = 0;
   std::uint64_t repaired = 0;
   std::uint64_t beyond_repair = 0;
@@ -190,20 +214,11 @@ class EntryReader {
       // Directories and empty files inside a run wait with it, so that everything is done in
       // the archive's order.
       if (!h.in_run && h.original == 0) return run_.push_back(record);
-      if (h.in_run && h.run_offset != 0 && h.run_offset == run_end_ && plausible(h)) {
-        run_.push_back(record);
-        run_end_ = h.run_offset + h.original;
-        if (!h.run_continues) send_run(true);
-        return;
-      }
+      if (h.in_run && h.run_offset != 0 && h.run_offset == run_end_ && plausible(h))
+        return join_run(record);
     }
     if (!run_.empty()) send_run(false);
-    if (h.in_run && plausible(h)) {
-      run_.push_back(record);
-      run_end_ = h.run_offset + h.original;
-      if (!h.run_continues) send_run(true);
-      return;
-    }
+    if (h.in_run && plausible(h)) return join_run(record);
     if (std::string why = check_entry_path(record.path, fs::kWindowsNames); !why.empty())
       return pool_.then(
           [this, record, why] { refuse(record.path + ": not extracted (" + why + ")"); },
@@ -246,6 +261,13 @@ class EntryReader {
   }
 
  private:
+  // Adds an entry of a run to the run being gathered; the run's last entry sends it.
+  void join_run(const EntryRecord& record) {
+    run_.push_back(record);
+    run_end_ = record.header.run_offset + record.header.original;
+    if (!record.header.run_continues) send_run(true);
+  }
+
   void refuse(const std::string& text) {
     say(err_, text);
     status_ = kFailure;
@@ -330,18 +352,22 @@ class EntryReader {
           auto outcome = std::make_shared<Outcome>(check_in_memory(record.header, *stored, keep));
           stored->clear();
           stored->shrink_to_fit();
-          return [this, record, target, outcome] {
-            repaired(record.path, outcome->repaired);
-            if (!outcome->damage.empty()) return damaged(record.path);
-            if (!*target) return;
-            guarded([&] {
-              dest::NewFile out((*target)->parent, (*target)->name);
-              out.write_at(0, outcome->content);
-              commit(out, record);
-            });
-          };
+          return [this, record, target, outcome] { write_whole(record, *target, *outcome); };
         },
         reading_bytes(record.header.stored, keep ? record.header.original : 0));
+  }
+
+  // In order: says what was repaired, and writes the file when its check held.
+  void write_whole(const EntryRecord& record, const std::optional<Target>& target,
+                   const Outcome& outcome) {
+    repaired(record.path, outcome.repaired);
+    if (!outcome.damage.empty()) return damaged(record.path);
+    if (!target) return;
+    guarded([&] {
+      dest::NewFile out(target->parent, target->name);
+      out.write_at(0, outcome.content);
+      commit(out, record);
+    });
   }
 
   // Checks the run gathered so far on a worker, from one read of its entries; `complete` when
@@ -501,90 +527,103 @@ class EntryReader {
   // on a worker, and written in order: however large the entry or its damage, no more than the
   // pool's bytes in flight are held.
   void streamed(const EntryRecord& record, const TargetPtr& target) {
+    const std::optional<std::vector<std::uint64_t>> sizes = believed_member_sizes(record);
+    if (!sizes) return pool_.then([this, record, target] { damaged_entry(record, target); });
+    auto entry = std::make_shared<StreamedEntry>();
+    entry->record = record;
+    pool_.then([this, entry, target] { open_streamed(*entry, *target); });
+    std::uint64_t begin = 0;
+    for (std::size_t i = 0; i < sizes->size(); ++i) {
+      send_member(entry, begin, (*sizes)[i], member_length(record.header, i));
+      begin += (*sizes)[i];
+    }
+    pool_.then([this, entry, target] { close_streamed(*entry, target); });
+  }
+
+  // The members' sizes from their trailers, read as stored and, only when damage hides them,
+  // through the parity; nothing when they do not add up or a member is larger than the content
+  // it claims could make it.
+  std::optional<std::vector<std::uint64_t>> believed_member_sizes(const EntryRecord& record) {
     const EntryHeader& h = record.header;
-    const BlobReader raw = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
-      if (offset > h.blob || h.blob - offset < out.size()) return false;
-      archive_.read_exactly(record.data_offset + offset, out);
-      return true;
+    const BlobReader raw = [this, &record](std::uint64_t offset, std::span<std::uint8_t> out) {
+      return raw_read(record, offset, out);
     };
     std::optional<std::vector<std::uint64_t>> sizes =
         member_sizes(raw, h.blob, member_count(h), h.stored_members);
     if (!sizes && h.parity_level)
       sizes = member_sizes(repairing_reader(record), h.blob, member_count(h), h.stored_members);
-    bool sized = sizes.has_value();
-    for (std::size_t i = 0; sized && i < sizes->size(); ++i)
-      sized = (*sizes)[i] <= largest_member(member_length(h, i));
-    if (!sized) return pool_.then([this, record, target] { damaged_entry(record, target); });
+    if (!sizes) return std::nullopt;
+    for (std::size_t i = 0; i < sizes->size(); ++i)
+      if ((*sizes)[i] > largest_member(member_length(h, i))) return std::nullopt;
+    return sizes;
+  }
 
-    auto entry = std::make_shared<StreamedEntry>();
-    entry->record = record;
-    pool_.then([this, entry, target] {
-      if (*target)
-        guarded([&] {
-          entry->output = std::make_unique<dest::NewFile>((*target)->parent, (*target)->name);
-        });
-      entry->skip = tree_ && !entry->output;
-    });
-    std::uint64_t offset = 0;
-    for (std::size_t i = 0; i < sizes->size(); ++i) {
-      const std::uint64_t begin = offset;
-      const std::uint64_t size = (*sizes)[i];
-      offset += size;
-      auto range = std::make_shared<RepairedRange>();
-      if (h.parity_level) {
-        *range = RepairedRange::read(archive_, record, begin, begin + size);
-      } else {
-        range->first = begin;
-        range->bytes.resize(size);
-        archive_.read_exactly(record.data_offset + begin, range->bytes);
-      }
-      const std::uint64_t expected = member_length(h, i);
-      const std::uint64_t held = range->bytes.size() + range->parity.size();
-      const int level = h.parity_level;
-      pool_.submit(
-          [this, entry, range, level, begin, size, expected]() -> OrderedPool::Commit {
-            if (level) range->repair(level, begin);
-            auto why = std::make_shared<std::string>();
-            auto content = std::make_shared<std::vector<std::uint8_t>>();
-            const std::optional<std::uint32_t> crc = decompress_member(
-                std::span(range->bytes)
-                    .subspan(std::size_t(begin - range->first), std::size_t(size)),
-                expected, tree_ ? content.get() : nullptr, *why);
-            const bch::RepairResult counted = range->counted;
-            *range = {};
-            return [this, entry, content, why, crc, expected, counted] {
-              entry->repaired += counted.bits_repaired;
-              entry->beyond_repair += counted.blocks_beyond_repair;
-              if (entry->skip || !entry->damage.empty()) return;
-              if (!crc) {
-                entry->damage = *why;
-                return;
-              }
-              if (entry->output &&
-                  !guarded([&] { entry->output->write_at(entry->written, *content); })) {
-                entry->output.reset();
-                entry->skip = true;
-                return;
-              }
-              entry->crc = crc32_combine(entry->crc, *crc, expected);
-              entry->written += expected;
-            };
-          },
-          reading_bytes(held, tree_ ? expected : 0));
+  // In order, before the first member: the file the members are written to.
+  void open_streamed(StreamedEntry& entry, const std::optional<Target>& target) {
+    if (target)
+      guarded(
+          [&] { entry.output = std::make_unique<dest::NewFile>(target->parent, target->name); });
+    entry.skip = tree_ && !entry.output;
+  }
+
+  // Reads the member at `begin` of the blob, with its parity groups when it has parity, and
+  // queues its repair and decompression, then its place in the file.
+  void send_member(const std::shared_ptr<StreamedEntry>& entry, std::uint64_t begin,
+                   std::uint64_t size, std::uint64_t length) {
+    const EntryRecord& record = entry->record;
+    auto range = std::make_shared<RepairedRange>();
+    if (record.header.parity_level) {
+      *range = RepairedRange::read(archive_, record, begin, begin + size);
+    } else {
+      range->first = begin;
+      range->bytes.resize(size);
+      archive_.read_exactly(record.data_offset + begin, range->bytes);
     }
-    pool_.then([this, entry, target] {
-      const EntryHeader& eh = entry->record.header;
-      repaired(entry->record.path, entry->repaired);
-      if (entry->skip) return;
-      if (entry->beyond_repair) entry->damage = "parity";
-      if (entry->damage.empty() && entry->crc != eh.content_crc) entry->damage = "content check";
-      if (!entry->damage.empty()) {
-        entry->output.reset();
-        return damaged_entry(entry->record, target);
-      }
-      if (entry->output) guarded([&] { commit(*entry->output, entry->record); });
-      entry->output.reset();
-    });
+    const std::uint64_t held = range->bytes.size() + range->parity.size();
+    const int level = record.header.parity_level;
+    const bool keep = tree_ != nullptr;
+    pool_.submit(
+        [this, entry, range, level, begin, size, length, keep]() -> OrderedPool::Commit {
+          auto member = std::make_shared<DecodedMember>(
+              decode_member(*range, level, begin, size, length, keep));
+          return [this, entry, member] { append_member(*entry, *member); };
+        },
+        reading_bytes(held, keep ? length : 0));
+  }
+
+  // In order, member after member: counts its repair and writes its content after the one
+  // before, unless the entry is already lost.
+  void append_member(StreamedEntry& entry, const DecodedMember& member) {
+    entry.repaired += member.counted.bits_repaired;
+    entry.beyond_repair += member.counted.blocks_beyond_repair;
+    if (entry.skip || !entry.damage.empty()) return;
+    if (!member.crc) {
+      entry.damage = member.why;
+      return;
+    }
+    if (entry.output && !guarded([&] { entry.output->write_at(entry.written, member.content); })) {
+      entry.output.reset();
+      entry.skip = true;
+      return;
+    }
+    entry.crc = crc32_combine(entry.crc, *member.crc, member.length);
+    entry.written += member.length;
+  }
+
+  // In order, after the last member: puts a good file under its name, or names the damage and
+  // writes what is intact of it.
+  void close_streamed(StreamedEntry& entry, const TargetPtr& target) {
+    repaired(entry.record.path, entry.repaired);
+    if (entry.skip) return;
+    if (entry.beyond_repair) entry.damage = "parity";
+    if (entry.damage.empty() && entry.crc != entry.record.header.content_crc)
+      entry.damage = "content check";
+    if (!entry.damage.empty()) {
+      entry.output.reset();
+      return damaged_entry(entry.record, target);
+    }
+    if (entry.output) guarded([&] { commit(*entry.output, entry.record); });
+    entry.output.reset();
   }
 
   ArchiveReader& archive_;
@@ -600,76 +639,7 @@ class EntryReader {
   std::uint64_t run_end_ = 0;                    // the content offset its next entry must have
 };
 
-std::string mode_text(const EntryHeader& h) {
-  std::string text = h.type == EntryType::directory ? "d" : "-";
-  constexpr char kLetters[] = "rwxrwxrwx";
-  for (int bit = 0; bit < 9; ++bit) text += (h.mode & (0400u >> bit)) ? kLetters[bit] : '-';
-  return text;
-}
-
-// Civil date of a day count since 1970-01-01 (the proleptic Gregorian calendar).
-std::string date_text(std::int64_t seconds) {
-  std::int64_t days = seconds / 86400;
-  std::int64_t rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld",
-                static_cast<long long>(year), static_cast<long long>(month),
-                static_cast<long long>(day), static_cast<long long>(rest / 3600),
-                static_cast<long long>(rest / 60 % 60));
-  return text;
-}
-
 }  // namespace
-
-int list_archive(const std::string& archive, std::ostream& out, std::ostream& err) {
-  try {
-    ArchiveReader reader(archive);
-    for (const std::string& note : reader.recovery_notes()) say(err, note);
-    int status = kOk;
-    const auto losses = [&] {
-      for (const std::string& text : reader.take_losses()) {
-        say(err, text);
-        status = kFailure;
-      }
-    };
-    std::uint64_t special = 0;
-    while (std::optional<EntryRecord> e = reader.next()) {
-      losses();
-      if (e->header_bits_repaired) say(err, header_note(*e));
-      const EntryHeader& h = e->header;
-      char line[128];
-      std::snprintf(line, sizeof line, "%s %12llu %12llu %s -%u e%u ", mode_text(h).c_str(),
-                    static_cast<unsigned long long>(h.original),
-                    static_cast<unsigned long long>(h.stored), date_text(h.mtime_seconds).c_str(),
-                    unsigned(h.level), unsigned(h.parity_level));
-      out << line << printable(e->path) << '\n';
-      if (h.mode & 07000) ++special;
-    }
-    if (special)
-      say(err,
-          "set-user-id, set-group-id and sticky bits are not listed and never restored (stored for " +
-              std::to_string(special) + (special == 1 ? " entry)" : " entries)"));
-    losses();
-    if (!reader.end_record_note().empty()) say(err, reader.end_record_note());
-    return status;
-  } catch (const Error& e) {
-    say(err, e.what());
-    return kFailure;
-  }
-}
 
 int read_archive(const std::string& archive, const std::string* destination, bool overwrite,
                  std::ostream& err) {
@@ -680,7 +650,7 @@ int read_archive(const std::string& archive, const std::string* destination, boo
     std::optional<dest::Tree> tree;
     if (destination) tree.emplace(*destination);
     const unsigned workers = worker_count();
-    OrderedPool pool(workers, bytes_in_flight(workers, 32u << 20));
+    OrderedPool pool(workers, bytes_in_flight(workers, kReadingPieceBytes));
     EntryReader entries(reader, pool, tree ? &*tree : nullptr, overwrite, err);
     try {
       while (std::optional<EntryRecord> e = reader.next()) {

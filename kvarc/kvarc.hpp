@@ -35,7 +35,4 @@ int read_archive(const std::string& archive, const std::string* destination, boo
 // The whole command line without the program name; the exit status.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// Temporary names beside a final one: first `path` + ".kvarc-tmp", then with a number.
-std::string temporary_name(const std::string& path, unsigned attempt);
-
 }  // namespace kvarc

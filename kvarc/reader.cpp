@@ -231,4 +231,9 @@ std::optional<EntryRecord> ArchiveReader::entry_at(std::uint64_t offset, std::st
   return record;
 }
 
+std::string header_note(const EntryRecord& record) {
+  return record.path + ": repaired " + std::to_string(record.header_bits_repaired) +
+         " bit errors in its header";
+}
+
 }  // namespace kvarc

@@ -88,6 +88,9 @@ class ArchiveReader {
   std::uint64_t window_at_ = 0;
 };
 
+// What an entry's header parity repaired, as the listing and extraction say it.
+std::string header_note(const EntryRecord& record);
+
 // Reads exactly buffer.size() bytes at `offset` or throws Error naming the archive.
 void read_exactly(fs::File& file, std::uint64_t offset, std::span<std::uint8_t> buffer);
 

@@ -2,13 +2,16 @@
 
 #include "kvarc/error.hpp"
 #include "kvarc/interrupt.hpp"
-#include "kvarc/kvarc.hpp"
 
 namespace kvarc {
+namespace {
 
+// Temporary names beside a final one: first `path` + ".kvarc-tmp", then with a number.
 std::string temporary_name(const std::string& path, unsigned attempt) {
   return path + ".kvarc-tmp" + (attempt ? std::to_string(attempt) : std::string());
 }
+
+}  // namespace
 
 TemporaryFile::TemporaryFile(std::string final_path, fs::Access access)
     : final_path_(std::move(final_path)) {

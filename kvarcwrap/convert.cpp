@@ -16,7 +16,7 @@ namespace kvarcwrap {
 
 namespace {
 
-constexpr const char* kTempTemplate = "/tmp/kvarc-convert-XXXXXX";
+// Every conversion directory is this prefix and the six characters mkdtemp chooses.
 constexpr std::string_view kTempPrefix = "/tmp/kvarc-convert-";
 
 enum class Format { none, tar, tar_gz, zip, gz };
@@ -43,6 +43,13 @@ std::string_view suffix_of(Format format) {
   for (const FormatSuffix& f : kFormats)
     if (f.format == format) return f.suffix;
   return {};
+}
+
+// The base name of `path` without `suffix`, which the name is known to end with in some letter
+// case.
+std::string stem_of(const std::string& path, std::string_view suffix) {
+  const std::string base = base_name(path);
+  return base.substr(0, base.size() - suffix.size());
 }
 
 // The conversion directory goes away when the conversion ends, whichever way it ends.
@@ -96,8 +103,7 @@ int to_kvarc(const std::string& tool, const std::string& in, const std::string& 
     std::fprintf(stderr, "kvarc-wrap: cannot stage %s for conversion\n", in.c_str());
     return 2;
   }
-  const std::string in_base = base_name(in);
-  const std::string gz_output = stage + "/" + in_base.substr(0, in_base.size() - 3);
+  const std::string gz_output = stage + "/" + stem_of(in, suffix_of(format));
   const int unpacked = run_argv(unpack_command(format, alias, stage, gz_output));
   // Gone before the rename, in case the output is named like it.
   std::remove(alias.c_str());
@@ -110,8 +116,7 @@ int to_kvarc(const std::string& tool, const std::string& in, const std::string& 
   for (const LeftOut& entry : left_out)
     std::fprintf(stderr, "kvarc-wrap: %s: %s %s not converted\n", in.c_str(), entry.kind,
                  printable(entry.name).c_str());
-  const std::string out_base = base_name(out);
-  const std::string target = dir + "/" + out_base.substr(0, out_base.size() - 6);
+  const std::string target = dir + "/" + stem_of(out, kKvarcSuffix);
   move_tree(stage, target);
   if (interrupted()) return 2;
   const int packed = run_argv({program_path(tool), "-c", "-6", "-e", "4", "-y", target, out});
@@ -171,7 +176,7 @@ int from_kvarc(const std::string& tool, const std::string& in, const std::string
 
 int convert_in_temp_dir(const std::string& tool, const std::string& in, const std::string& out,
                         bool in_is_kvarc) {
-  std::string dir = kTempTemplate;
+  std::string dir = std::string(kTempPrefix) + "XXXXXX";
   if (!make_temp_dir(dir)) {
     print_system_error(stderr, "mkdtemp", errno);
     return 2;
@@ -196,8 +201,7 @@ int cmd_convert(const std::string& in, const std::string& out) {
     return 2;
   }
   if (!in_is_kvarc) {
-    const std::string out_base = base_name(out);
-    if (!is_usable_stem(out_base.substr(0, out_base.size() - 6))) {
+    if (!is_usable_stem(stem_of(out, kKvarcSuffix))) {
       std::fprintf(stderr, "kvarc-wrap: convert output %s has no usable name\n", out.c_str());
       return 2;
     }

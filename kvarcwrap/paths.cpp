@@ -20,10 +20,7 @@ std::string lower_ascii(std::string_view text) {
   return lower;
 }
 
-bool is_kvarc_name(std::string_view name) {
-  const std::string lower = lower_ascii(name);
-  return lower.size() > 5 && ends_with(lower, ".kvarc");
-}
+bool is_kvarc_name(std::string_view name) { return ends_with(lower_ascii(name), kKvarcSuffix); }
 
 bool has_separator(std::string_view path) {
   return path.find_first_of(path_separators()) != std::string_view::npos;

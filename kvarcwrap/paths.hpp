@@ -15,8 +15,9 @@ bool ends_with(std::string_view text, std::string_view suffix);
 // Only the ASCII letters A to Z change.
 std::string lower_ascii(std::string_view text);
 
-// A name of more than five characters that ends with ".kvarc" in any letter case, so that
-// ".kvarc" alone counts.
+inline constexpr std::string_view kKvarcSuffix = ".kvarc";
+
+// A name that ends with kKvarcSuffix in any letter case; the suffix alone counts.
 bool is_kvarc_name(std::string_view name);
 
 bool has_separator(std::string_view path);

@@ -38,10 +38,21 @@ bool geometry_valid(const std::string& value, std::int32_t& w, std::int32_t& h) 
   p = end + 1;
   const long long height = std::strtoll(p, &end, 10);
   if (end == p || *end != '\0') return false;
-  if (width < 200 || width > 7680 || height < 150 || height > 4320) return false;
+  if (width < kWfGeometryMin.width || width > kWfGeometryMax.width ||
+      height < kWfGeometryMin.height || height > kWfGeometryMax.height)
+    return false;
   w = static_cast<std::int32_t>(width);
   h = static_cast<std::int32_t>(height);
   return true;
+}
+
+// The accepted sizes as the usage and the error message give them: the two limits as WxH,
+// smallest first, joined by "..".
+std::string geometry_range() {
+  const auto size_text = [](WfSize size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+  };
+  return size_text(kWfGeometryMin) + ".." + size_text(kWfGeometryMax);
 }
 
 // The logging interval: any number above zero, infinity included. The console's own check
@@ -88,7 +99,9 @@ std::string wf_options_usage(const char* app_name, const char* app_help,
       "  --version              print app name + version and exit 0\n"
       "  --theme <name>         color theme (bare --theme lists themes, exit 0)\n"
       "  --theme=<name>         same; WRENFOLD_THEME env fallback, CLI wins\n"
-      "  --geometry WxH         window size, 200x150..7680x4320\n"
+      "  --geometry WxH         window size, " +
+      geometry_range() +
+      "\n"
       "  --fullscreen           fullscreen window\n"
       "  --screenshot FILE.png  capture own window after settle, then exit\n"
       "  --verbose / --quiet    log verbosity\n"
@@ -154,16 +167,14 @@ Step print_version(Parse& p) {
 
 // A bare --theme followed by nothing or by another option lists the themes.
 Step read_theme(Parse& p) {
-  std::string key;
-  if (p.arg() == "--theme") {
-    if (p.i + 1 >= p.argc || std::string_view(p.argv[p.i + 1]).starts_with("--")) {
-      std::fputs(wf_theme_list().c_str(), stdout);
-      return Step::kAnswered;
-    }
-    key = p.argv[++p.i];
-  } else {
-    key = std::string(p.arg().substr(8));
+  const bool listed = p.arg() == "--theme" &&
+                      (p.i + 1 >= p.argc || std::string_view(p.argv[p.i + 1]).starts_with("--"));
+  if (listed) {
+    std::fputs(wf_theme_list().c_str(), stdout);
+    return Step::kAnswered;
   }
+  // "--theme=key" or "--theme key", the second now known to have its word.
+  const std::string key = *p.take_value();
   p.out.theme = wf_theme_find(key);
   if (p.out.theme == nullptr) {
     print_unknown_theme(key);
@@ -185,7 +196,7 @@ Step read_geometry(Parse& p) {
   auto value = p.take_value();
   if (!value) return fail(p, "--geometry needs WxH");
   if (!geometry_valid(*value, p.out.width, p.out.height))
-    return fail(p, "invalid --geometry '" + *value + "' (want WxH, 200x150..7680x4320)");
+    return fail(p, "invalid --geometry '" + *value + "' (want WxH, " + geometry_range() + ")");
   return Step::kNext;
 }
 

@@ -22,6 +22,14 @@ struct WfOptions {
 
 extern WfOptions g_opts;
 
+// The window sizes --geometry accepts, in pixels, both ends included.
+struct WfSize {
+  std::int32_t width;
+  std::int32_t height;
+};
+inline constexpr WfSize kWfGeometryMin{200, 150};
+inline constexpr WfSize kWfGeometryMax{7680, 4320};
+
 // Result of wf_options_parse.
 inline constexpr int kWfOptionsContinue = 0;
 inline constexpr int kWfOptionsAnswered = 1;  // help, version or theme list printed

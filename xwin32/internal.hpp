@@ -102,10 +102,18 @@ extern std::vector<std::unique_ptr<_XGC>> g_gcs;
 extern std::map<Font, FontImpl> g_fonts;
 extern std::map<std::string, Atom, std::less<>> g_atoms;
 extern std::map<Atom, std::string> g_atom_names;
-// Key event serial -> typed text; serial + 0x80000000 -> keysym in decimal.
-extern std::unordered_map<std::uint32_t, std::string> g_key_text;
-// The serials of the key events whose entries g_key_text still holds, oldest first.
+// What XLookupString and XLookupKeysym answer for a key event, which XKeyEvent has no field for.
+struct KeyRecord {
+  KeySym keysym = NoSymbol;
+  std::string text;  // UTF-8; empty for releases and for keys that type nothing
+};
+// Key event serial -> its record.
+extern std::unordered_map<std::uint32_t, KeyRecord> g_key_records;
+// The serials of the key events whose records g_key_records still holds, oldest first.
 extern std::deque<std::uint32_t> g_key_serials;
+// A client looks an event's record up right after taking the event from the queue, so the store
+// keeps only the newest key events: without a bound it would grow with every key ever typed.
+inline constexpr std::size_t kKeptKeyEvents = 1024;
 extern unsigned long g_serial;
 extern Atom g_next_atom;
 extern Font g_next_font;

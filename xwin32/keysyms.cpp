@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -46,16 +45,16 @@ const std::map<std::string_view, KeySym>& names() {
   return table;
 }
 
-// The key store's keysym entry sits 0x80000000 above the event's serial, wrapping at 32 bits.
-KeySym recorded_keysym(unsigned long serial) {
-  const auto entry = g_key_text.find(static_cast<std::uint32_t>(serial + 0x80000000UL));
-  if (entry == g_key_text.end()) return NoSymbol;
-  return std::strtoul(entry->second.c_str(), nullptr, 10);
+// The record of the key event `serial`, or null once the store has let it go.
+const KeyRecord* key_record(unsigned long serial) {
+  const auto entry = g_key_records.find(static_cast<std::uint32_t>(serial));
+  return entry == g_key_records.end() ? nullptr : &entry->second;
 }
 
 // The name of a keysym, or empty for keysyms without one.
 std::string keysym_name(KeySym keysym) {
-  if (keysym >= 0x20 && keysym <= 0x7e) return std::string(1, static_cast<char>(keysym));
+  if (keysym >= XK_space && keysym <= XK_asciitilde)
+    return std::string(1, static_cast<char>(keysym));
   for (const KeyName& key : kKeyNames) {
     if (key.keysym == keysym) return std::string(key.name);
   }
@@ -76,17 +75,18 @@ int XLookupString(XKeyEvent* event, char* buffer_return, int bytes_buffer, KeySy
                   XComposeStatus*) {
   std::lock_guard lock(g_mu);
   if (!event) return 0;
-  if (keysym_return) *keysym_return = recorded_keysym(event->serial);
-  const auto text = g_key_text.find(static_cast<std::uint32_t>(event->serial));
-  if (text == g_key_text.end() || !buffer_return || bytes_buffer <= 0) return 0;
-  const std::size_t count = std::min(static_cast<std::size_t>(bytes_buffer), text->second.size());
-  std::memcpy(buffer_return, text->second.data(), count);
+  const KeyRecord* record = key_record(event->serial);
+  if (keysym_return) *keysym_return = record ? record->keysym : NoSymbol;
+  if (!record || !buffer_return || bytes_buffer <= 0) return 0;
+  const std::size_t count = std::min(static_cast<std::size_t>(bytes_buffer), record->text.size());
+  std::memcpy(buffer_return, record->text.data(), count);
   return static_cast<int>(count);
 }
 
 KeySym XLookupKeysym(XKeyEvent* key_event, int) {
   std::lock_guard lock(g_mu);
-  return key_event ? recorded_keysym(key_event->serial) : NoSymbol;
+  const KeyRecord* record = key_event ? key_record(key_event->serial) : nullptr;
+  return record ? record->keysym : NoSymbol;
 }
 
 // The result stays valid until the calling thread's next call.

@@ -9,7 +9,7 @@ std::map<Font, FontImpl> g_fonts;
 MeasuringDc g_measuring;
 std::map<std::string, Atom, std::less<>> g_atoms;
 std::map<Atom, std::string> g_atom_names;
-std::unordered_map<std::uint32_t, std::string> g_key_text;
+std::unordered_map<std::uint32_t, KeyRecord> g_key_records;
 std::deque<std::uint32_t> g_key_serials;
 unsigned long g_serial = 0;
 Atom g_next_atom = 100;

@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr std::uint32_t kKeysymEntry = 0x80000000u;
-// A client looks an event's text up right after taking the event from the queue, so the store
-// keeps only the newest key events: without a bound it would grow with every key ever typed.
-constexpr std::size_t kKeptKeyEvents = 1024;
-
 // The position of the signed 16-bit coordinates packed into a message's lParam.
 POINT point_of(LPARAM lparam) {
   return {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
@@ -92,14 +87,12 @@ std::string typed_text(WPARAM virtual_key, LPARAM lparam) {
   return std::string(utf8, static_cast<std::size_t>(bytes));
 }
 
-// Records the key event `serial` and drops the entries of the oldest beyond kKeptKeyEvents.
+// Records the key event `serial` and drops the records of the oldest beyond kKeptKeyEvents.
 void forget_old_keys(std::uint32_t serial) {
   g_key_serials.push_back(serial);
   while (g_key_serials.size() > kKeptKeyEvents) {
-    const std::uint32_t old = g_key_serials.front();
+    g_key_records.erase(g_key_serials.front());
     g_key_serials.pop_front();
-    g_key_text.erase(old);
-    g_key_text.erase(old + kKeysymEntry);
   }
 }
 
@@ -116,8 +109,7 @@ bool on_key(HWND window, int type, Window id, WPARAM virtual_key, LPARAM lparam)
   event.xkey.state = state_mask();
   event.xkey.keycode = static_cast<unsigned int>(virtual_key);
   const std::uint32_t serial = enqueue(event);
-  if (type == KeyPress) g_key_text[serial] = typed_text(virtual_key, lparam);
-  g_key_text[serial + kKeysymEntry] = std::to_string(keysym);
+  g_key_records[serial] = {keysym, type == KeyPress ? typed_text(virtual_key, lparam) : ""};
   forget_old_keys(serial);
   return true;
 }

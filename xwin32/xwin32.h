@@ -1,5 +1,9 @@
 #pragma once
-// The subset of the Xlib client interface that byteowl uses, implemented over Win32.
+// A part of the Xlib client interface, implemented over Win32. byteowl's toolkit and window call
+// about half of what is declared here. The rest completes the groups those calls belong to (the
+// other drawing primitives and GC settings; moving, resizing, unmapping and destroying windows;
+// atom names, keysym names and lookups; colour queries; peeking at events; the child-process
+// registry), and only the tests of this layer and of the toolkit call it.
 //
 // Types, fields and functions carry Xlib's names and shapes so that code written against the
 // system's Xlib compiles unchanged. Every long and unsigned long is 32 bits wide here, as on
@@ -783,6 +787,7 @@ int XDestroyWindow(Display* display, Window w);
 int XStoreName(Display* display, Window w, const char* window_name);
 int XSelectInput(Display* display, Window w, long event_mask);
 Status XSetWMProtocols(Display* display, Window w, Atom* protocols, int count);
+// Accepted and ignored.
 void XSetWMNormalHints(Display* display, Window w, XSizeHints* hints);
 Status XGetWindowAttributes(Display* display, Window w, XWindowAttributes* attributes);
 Status XGetGeometry(Display* display, Drawable d, Window* root, int* x, int* y, unsigned int* width,

@@ -133,7 +133,7 @@ TEST(Dump, OffsetsAndCountsMatchTheReference) {
   for (Isa level : levels()) {
     IsaScope scope(level);
     for (const Window& w : windows) {
-      for (int width : {16, 7, 64}) {
+      for (int width : {16, 7, kDumpMaxWidth}) {
         TempFile f = file_with(data);
         Result r;
         ASSERT_EQ(dump_result(f.get(), r, w.offset, w.count, width, 0), 0);
@@ -184,7 +184,7 @@ TEST(Dump, SparseFilePastFourGibibytesMatchesTheReference) {
                             {kFar + static_cast<std::int64_t>(data.size()) - 3, -1},
                             {kFar + static_cast<std::int64_t>(data.size()) + 1, -1}};
   for (const Window& w : windows) {
-    for (int width : {16, 7, 8, 64}) {
+    for (int width : {16, 7, 8, kDumpMaxWidth}) {
       const std::vector<std::uint8_t> part = slice(data, w.offset - kFar, w.count);
       const std::uint64_t base = static_cast<std::uint64_t>(w.offset);
       const std::string want =
@@ -277,7 +277,7 @@ TEST(DumpRows, OffsetsPastFourGibibytesGrowTheOffsetColumn) {
   const std::uint64_t base = 0xffffffffull - 40;
   for (Isa level : levels()) {
     IsaScope scope(level);
-    for (int width : {16, 8, 64}) {
+    for (int width : {16, 8, kDumpMaxWidth}) {
       const std::size_t rows = (data.size() + width - 1) / width;
       std::vector<char> text(rows * row_text_max(width) + kRowSlack);
       char* end = format_rows(text.data(), data.data(), data.size(), base, width);

@@ -19,9 +19,10 @@ here = os.path.join(source, "tests", "kvarc")
 os.makedirs(work, exist_ok=True)
 binary = os.path.join(work, "fuzz_archive")
 units = ["cli.cpp", "console_posix.cpp", "crc32.cpp", "create.cpp", "dest_posix.cpp", "dest_tree.cpp",
-         "extract.cpp", "format.cpp", "fs_posix.cpp", "interrupt_posix.cpp", "lzip.cpp", "paths.cpp", "pool.cpp",
-         "reader.cpp", "reader_recovery.cpp", "recovery.cpp", "runs.cpp", "salvage.cpp", "source_posix.cpp",
-         "temporary.cpp", "text.cpp", "gf.cpp", "bch_code.cpp", "bch_blob.cpp", "rs16.cpp"]
+         "extract.cpp", "format.cpp", "fs_posix.cpp", "interrupt_posix.cpp", "list.cpp", "lzip.cpp",
+         "paths.cpp", "pool.cpp", "reader.cpp", "reader_recovery.cpp", "recovery.cpp", "runs.cpp",
+         "salvage.cpp", "source_posix.cpp", "temporary.cpp", "text.cpp", "gf.cpp", "bch_code.cpp",
+         "bch_blob.cpp", "rs16.cpp"]
 flags = ["/usr/bin/clang++", "-std=c++20", "-g", "-O1", "-fsanitize=fuzzer,address,undefined",
          "-fno-sanitize-recover=all", "-DKVARC_VERSION=\"fuzz\"", "-I", source]
 sources = [os.path.join(here, "fuzz_archive.cpp")] + [os.path.join(source, "kvarc", u) for u in units]

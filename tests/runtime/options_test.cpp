@@ -106,6 +106,32 @@ TEST_F(Options, GeometryNumbersAreReadWholeAndNeverWrap) {
   }
 }
 
+TEST_F(Options, GeometryAcceptsBothLimitsAndNothingBeyondEither) {
+  const WfSize lo = kWfGeometryMin;
+  const WfSize hi = kWfGeometryMax;
+  const struct {
+    WfSize size;
+    int rc;
+  } rows[] = {
+      {lo, 0},
+      {hi, 0},
+      {{lo.width - 1, lo.height}, 2},
+      {{lo.width, lo.height - 1}, 2},
+      {{hi.width + 1, hi.height}, 2},
+      {{hi.width, hi.height + 1}, 2},
+  };
+  for (const auto& row : rows) {
+    const std::string value =
+        std::to_string(row.size.width) + "x" + std::to_string(row.size.height);
+    WfOptions o;
+    EXPECT_EQ(parse({"--geometry", value}, o), row.rc) << value;
+    if (row.rc == 0) {
+      EXPECT_EQ(o.width, row.size.width) << value;
+      EXPECT_EQ(o.height, row.size.height) << value;
+    }
+  }
+}
+
 TEST_F(Options, PrerenderMeansRetained) {
   WfOptions o;
   xf::prerender_state() = false;

@@ -6,20 +6,18 @@
 
 namespace {
 
-// A key event whose store entries the test writes itself, as the window procedure would.
+// A key event whose record the test writes itself, as the window procedure would.
 class KeyLookup : public LayerTest {
  protected:
   void TearDown() override {
     std::lock_guard lock(g_mu);
-    g_key_text.erase(kSerial);
-    g_key_text.erase(kSerial + 0x80000000u);
+    g_key_records.erase(kSerial);
     LayerTest::TearDown();
   }
 
-  XKeyEvent record_key(const char* text, const char* keysym) {
+  XKeyEvent record_key(KeySym keysym, const char* text) {
     std::lock_guard lock(g_mu);
-    if (text) g_key_text[kSerial] = text;
-    if (keysym) g_key_text[kSerial + 0x80000000u] = keysym;
+    g_key_records[kSerial] = {keysym, text};
     XKeyEvent event{};
     event.type = KeyPress;
     event.serial = kSerial;
@@ -33,7 +31,7 @@ class KeyLookup : public LayerTest {
 }  // namespace
 
 TEST_F(KeyLookup, TextIsCopiedWithoutTerminatorAndCutToTheBuffer) {
-  XKeyEvent event = record_key("abc", "97");
+  XKeyEvent event = record_key(XK_a, "abc");
   char buffer[31];
   std::memset(buffer, '#', sizeof buffer);
   KeySym keysym = 0;
@@ -54,7 +52,7 @@ TEST_F(KeyLookup, TextIsCopiedWithoutTerminatorAndCutToTheBuffer) {
 }
 
 TEST_F(KeyLookup, MissingEntriesGiveNoTextAndKeysymZero) {
-  XKeyEvent release = record_key(nullptr, "65293");
+  XKeyEvent release = record_key(XK_Return, "");
   release.type = KeyRelease;
   char buffer[8];
   KeySym keysym = 99;

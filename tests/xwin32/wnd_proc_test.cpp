@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::uint32_t kKeysymEntry = 0x80000000u;
-
 // Sets the thread's keyboard state: each listed key down, Caps Lock toggled when asked.
 void set_keys(std::initializer_list<int> down, bool caps_lock = false) {
   BYTE keyboard[256] = {};
@@ -20,17 +18,20 @@ LPARAM key_lparam(UINT virtual_key, bool extended = false) {
   return static_cast<LPARAM>(1 | (scan << 16) | (extended ? 1u << 24 : 0u));
 }
 
-std::string keysym_entry(const XEvent& event) {
-  const auto hit = g_key_text.find(static_cast<std::uint32_t>(event.xany.serial + kKeysymEntry));
-  return hit == g_key_text.end() ? "<none>" : hit->second;
+// The record the window procedure kept for `event`, or null when the store holds none.
+const KeyRecord* record_of(const XEvent& event) {
+  const auto hit = g_key_records.find(static_cast<std::uint32_t>(event.xany.serial));
+  return hit == g_key_records.end() ? nullptr : &hit->second;
 }
 
-bool has_text_entry(const XEvent& event) {
-  return g_key_text.count(static_cast<std::uint32_t>(event.xany.serial)) != 0;
+KeySym keysym_of(const XEvent& event) {
+  const KeyRecord* record = record_of(event);
+  return record ? record->keysym : NoSymbol;
 }
 
-std::string text_entry(const XEvent& event) {
-  return g_key_text.at(static_cast<std::uint32_t>(event.xany.serial));
+std::string text_of(const XEvent& event) {
+  const KeyRecord* record = record_of(event);
+  return record ? record->text : "<no record>";
 }
 
 }  // namespace
@@ -108,10 +109,9 @@ TEST_F(WndProc, KeyPressCarriesTheKeysymTheModifiersAndTheTypedText) {
     EXPECT_EQ(key.state, c.state);
     EXPECT_EQ(key.root, 1u);
     EXPECT_EQ(key.same_screen, True);
-    EXPECT_EQ(keysym_entry(events[0]), std::to_string(c.keysym));
-    ASSERT_TRUE(has_text_entry(events[0]));
+    EXPECT_EQ(keysym_of(events[0]), c.keysym);
     if (c.text) {
-      EXPECT_EQ(text_entry(events[0]), c.text);
+      EXPECT_EQ(text_of(events[0]), c.text);
     }
   }
 }
@@ -121,13 +121,13 @@ TEST_F(WndProc, ShiftedDigitTypesTheLayoutsCharacterNotTheDigit) {
   send(WM_KEYDOWN, '2', key_lparam('2'));
   const auto events = take_events();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(keysym_entry(events[0]), std::to_string(XK_2));
-  const std::string text = text_entry(events[0]);
+  EXPECT_EQ(keysym_of(events[0]), static_cast<KeySym>(XK_2));
+  const std::string text = text_of(events[0]);
   EXPECT_EQ(text.size(), 1u);
   EXPECT_NE(text, "2");
 }
 
-// Typing for hours must not grow the store: only the newest 1024 key events keep entries, and
+// Typing for hours must not grow the store: only the newest kKeptKeyEvents keep records, and
 // an event just taken from the queue always has its own.
 TEST_F(WndProc, KeyStoreKeepsOnlyTheNewestKeyEvents) {
   set_keys({});
@@ -138,14 +138,14 @@ TEST_F(WndProc, KeyStoreKeepsOnlyTheNewestKeyEvents) {
     for (const XEvent& event : take_events()) events.push_back(event);
   }
   ASSERT_EQ(events.size(), 3000u);
-  EXPECT_LE(g_key_text.size(), 2u * 1024u);
-  EXPECT_FALSE(has_text_entry(events.front()));
-  EXPECT_EQ(keysym_entry(events.front()), "<none>");
-  EXPECT_EQ(text_entry(events[events.size() - 2]), "d");
-  EXPECT_EQ(keysym_entry(events.back()), std::to_string(XK_d));
-  const XEvent& oldest_kept = events[events.size() - 1024];
-  EXPECT_EQ(keysym_entry(oldest_kept), std::to_string(XK_d));
-  EXPECT_EQ(keysym_entry(events[events.size() - 1025]), "<none>");
+  EXPECT_LE(g_key_records.size(), kKeptKeyEvents);
+  EXPECT_EQ(record_of(events.front()), nullptr);
+  EXPECT_EQ(text_of(events[events.size() - 2]), "d");
+  EXPECT_EQ(keysym_of(events.back()), static_cast<KeySym>(XK_d));
+  EXPECT_EQ(text_of(events.back()), "");
+  const XEvent& oldest_kept = events[events.size() - kKeptKeyEvents];
+  EXPECT_EQ(keysym_of(oldest_kept), static_cast<KeySym>(XK_d));
+  EXPECT_EQ(record_of(events[events.size() - kKeptKeyEvents - 1]), nullptr);
 }
 
 TEST_F(WndProc, KeyPositionIsThePointerInClientCoordinates) {
@@ -161,14 +161,14 @@ TEST_F(WndProc, KeyPositionIsThePointerInClientCoordinates) {
   EXPECT_EQ(events[0].xkey.y_root, 0);
 }
 
-TEST_F(WndProc, KeyReleaseHasAKeysymEntryButNoText) {
+TEST_F(WndProc, KeyReleaseRecordsAKeysymButNoText) {
   send(WM_KEYUP, 'B', key_lparam('B') | (3 << 30));
   const auto events = take_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].type, KeyRelease);
   EXPECT_EQ(events[0].xkey.keycode, static_cast<unsigned>('B'));
-  EXPECT_EQ(keysym_entry(events[0]), std::to_string(XK_b));
-  EXPECT_FALSE(has_text_entry(events[0]));
+  EXPECT_EQ(keysym_of(events[0]), static_cast<KeySym>(XK_b));
+  EXPECT_EQ(text_of(events[0]), "");
 }
 
 TEST_F(WndProc, KeysOutsideTheTableQueueNothing) {
@@ -186,9 +186,9 @@ TEST_F(WndProc, AltF4ArrivesAsKeyPressesAndDoesNotCloseTheWindow) {
   const auto events = take_events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].type, KeyPress);
-  EXPECT_EQ(keysym_entry(events[0]), std::to_string(XK_Alt_L));
+  EXPECT_EQ(keysym_of(events[0]), static_cast<KeySym>(XK_Alt_L));
   EXPECT_EQ(events[1].type, KeyPress);
-  EXPECT_EQ(keysym_entry(events[1]), std::to_string(XK_F4));
+  EXPECT_EQ(keysym_of(events[1]), static_cast<KeySym>(XK_F4));
   EXPECT_EQ(events[1].xkey.state, static_cast<unsigned>(Mod1Mask));
   EXPECT_TRUE(IsWindow(hwnd));
 }
@@ -435,8 +435,8 @@ TEST_F(WndProc, KeyStoreIsWrittenEvenWithoutADisplay) {
   }
   DestroyWindow(stray);
   EXPECT_EQ(g_serial, before + 1);
-  EXPECT_EQ(g_key_text.at(static_cast<std::uint32_t>(before + 1 + kKeysymEntry)),
-            std::to_string(XK_d));
-  EXPECT_EQ(g_key_text.at(static_cast<std::uint32_t>(before + 1)), "d");
+  const KeyRecord& record = g_key_records.at(static_cast<std::uint32_t>(before + 1));
+  EXPECT_EQ(record.keysym, static_cast<KeySym>(XK_d));
+  EXPECT_EQ(record.text, "d");
   display = XOpenDisplay(nullptr);
 }
