@@ -3,12 +3,14 @@
 #include "app/window.hpp"
 #include "app/window_actions.hpp"
 #include "app/window_clipboard.hpp"
+#include "app/window_layout.hpp"
 #include "runtime/theme.hpp"
 #include "toolkit/retained.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <variant>
 
 GtkLabel* g_file_label = nullptr;
 GtkLabel* g_bytes_label = nullptr;
@@ -58,80 +60,70 @@ void add_styles(SStyle_Manager& styles) {
   }
 }
 
-// Binds a new widget to the window and gives it its fixed box.
+// What every widget of a class starts with in this window, before its own content.
+void start(GtkLabel& label, const WindowWidget& row) {
+  label.text = "";
+  // The status and summary lines show results, file names among them: their text is drawn as
+  // it is, without mnemonic marks, and never past the label's box.
+  if (row.result_line) {
+    label.use_underline = false;
+    label.ellipsize = true;
+  }
+  if (g_theme != nullptr) label.selection_bg = theme_colour(kSurface);
+}
+void start(GtkEntry& entry, const WindowWidget&) {
+  entry.set_text("");
+  if (g_theme != nullptr) entry.bg = theme_colour(kSurface);
+}
+void start(GtkButton&, const WindowWidget&) {}
+void start(GtkCheckButton& check, const WindowWidget&) {
+  if (g_theme != nullptr) check.box_fill = theme_colour(kSurface);
+}
+void start(GtkTextView& view, const WindowWidget&) {
+  if (g_theme != nullptr) view.bg = theme_colour(kSurface);
+}
+
+// Creates the widget of a row, binds it to the window and gives it its box.
 template <typename Widget>
-Widget* place(Widget* w, int x0, int y0, int x1, int y1) {
-  w->display = g_display;
-  w->screen = WFXDefaultScreen(g_display);
-  w->window = g_window;
-  w->gc = g_gc;
-  w->styles = g_styles;
-  w->x0 = x0;
-  w->y0 = y0;
-  w->x1 = x1;
-  w->y1 = y1;
-  return w;
-}
-
-GtkLabel* make_label(const char* text, int y, int width) {
-  GtkLabel* label = place(new GtkLabel, 20, y, 20 + width, y + 22);
-  label->text = text;
-  if (g_theme != nullptr) label->selection_bg = theme_colour(kSurface);
-  return label;
-}
-
-GtkEntry* make_entry(const char* placeholder, int y) {
-  GtkEntry* entry = place(new GtkEntry, 145, y, 740, y + 32);
-  entry->placeholder = placeholder;
-  entry->set_text("");
-  if (g_theme != nullptr) entry->bg = theme_colour(kSurface);
-  return entry;
-}
-
-// The status and summary lines show results, file names among them: their text is drawn as it
-// is, without mnemonic marks, and never past the label's box.
-GtkLabel* make_result_label(int y) {
-  GtkLabel* label = make_label("", y, 720);
-  label->use_underline = false;
-  label->ellipsize = true;
-  return label;
-}
-
-GtkButton* make_button(const char* text, int x, int width) {
-  GtkButton* button = place(new GtkButton, x, 172, x + width, 206);
-  button->text = text;
-  return button;
+void create(Widget*& global, const WindowWidget& row) {
+  global = new Widget;
+  Widget& w = *global;
+  w.display = g_display;
+  w.screen = WFXDefaultScreen(g_display);
+  w.window = g_window;
+  w.gc = g_gc;
+  w.styles = g_styles;
+  w.x0 = row.box.x0;
+  w.y0 = row.box.y0;
+  w.x1 = row.box.x1;
+  w.y1 = row.box.y1;
+  start(w, row);
 }
 
 void build_widgets() {
-  g_file_label = make_label("File:", 17, 115);
-  g_bytes_label = make_label("Bytes:", 57, 115);
-  g_offset_label = make_label("Offset:", 97, 115);
-  g_width_label = make_label("Width:", 137, 115);
-  g_file_entry = make_entry("file to dump (required, nothing read yet)", 12);
-  g_bytes_entry = make_entry("bytes to show, 0 to 65536 (empty = 4096)", 52);
-  g_offset_entry = make_entry("start offset, 0 to 1073741824 (empty = 0)", 92);
-  g_width_entry = make_entry("bytes per row, 4 to 64 (empty = 16)", 132);
-  g_focused_entry = g_file_entry;
-  g_dump_button = make_button("Dump file", 20, 140);
-  g_selftest_button = make_button("Run selftest", 170, 140);
-  g_mock_button = make_button("Show example data", 320, 190);
+  for (const WindowWidget& row : kWindowWidgets)
+    std::visit([&](auto* global) { create(*global, row); }, row.global);
 
-  g_nocolor_check = place(new GtkCheckButton, 545, 172, 740, 206);
+  g_file_label->text = "File:";
+  g_bytes_label->text = "Bytes:";
+  g_offset_label->text = "Offset:";
+  g_width_label->text = "Width:";
+  g_file_entry->placeholder = "file to dump (required, nothing read yet)";
+  g_bytes_entry->placeholder = "bytes to show, 0 to 65536 (empty = 4096)";
+  g_offset_entry->placeholder = "start offset, 0 to 1073741824 (empty = 0)";
+  g_width_entry->placeholder = "bytes per row, 4 to 64 (empty = 16)";
+  g_focused_entry = g_file_entry;
+  g_dump_button->text = "Dump file";
+  g_selftest_button->text = "Run selftest";
+  g_mock_button->text = "Show example data";
+
   g_nocolor_check->text = "No colour";
   g_nocolor_check->indicator_position = 0;
   g_nocolor_check->set_active(true);
-  if (g_theme != nullptr) g_nocolor_check->box_fill = theme_colour(kSurface);
 
-  g_status_label = make_result_label(214);
-
-  g_view = place(new GtkTextView, 20, 242, 740, 512);
   g_view->editable = false;
   g_view->max_length = 0;
   g_view->set_text(kViewGreeting);
-  if (g_theme != nullptr) g_view->bg = theme_colour(kSurface);
-
-  g_summary_label = make_result_label(520);
 }
 
 void wire_callbacks() {
@@ -148,31 +140,20 @@ void wire_callbacks() {
     show_mock("mock data");
     draw_all();
   };
-  for (GtkEntry* entry : {g_file_entry, g_bytes_entry, g_offset_entry, g_width_entry})
-    entry->activate = dump_and_redraw;
+  for (GtkEntry* entry : window_entries()) entry->activate = dump_and_redraw;
 }
 
 }  // namespace
 
 void draw_all() {
   XClearWindow(g_display, g_window);
-  g_file_label->draw();
-  g_bytes_label->draw();
-  g_offset_label->draw();
-  g_width_label->draw();
-  g_file_entry->draw();
-  g_bytes_entry->draw();
-  g_offset_entry->draw();
-  g_width_entry->draw();
-  g_dump_button->draw();
-  g_selftest_button->draw();
-  g_mock_button->draw();
-  g_nocolor_check->draw();
-  XClearArea(g_display, g_window, 20, 214, 720, 22, False);
-  g_status_label->draw();
-  g_view->draw();
-  XClearArea(g_display, g_window, 20, 520, 720, 22, False);
-  g_summary_label->draw();
+  for (const WindowWidget& widget : kWindowWidgets) {
+    const Box& box = widget.box;
+    if (widget.result_line)
+      XClearArea(g_display, g_window, box.x0, box.y0, static_cast<unsigned>(box.width()),
+                 static_cast<unsigned>(box.height()), False);
+    std::visit([](auto* global) { (*global)->draw(); }, widget.global);
+  }
   XFlush(g_display);
   xf::retained_capture(g_display, g_window);
 }

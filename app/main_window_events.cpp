@@ -4,47 +4,88 @@
 #include "app/window_layout.hpp"
 #include "toolkit/retained.hpp"
 
-#include <array>
 #include <cstddef>
+#include <variant>
+#include <vector>
 
 namespace {
 
-// In the order of the focus bands and of the offers of pointer events.
-std::array<GtkEntry*, 4> entries() {
-  return {g_file_entry, g_bytes_entry, g_offset_entry, g_width_entry};
+// Each chain offers an event to the widgets in the window's order and stops at the first that
+// takes it. The overloads say what each class of widget does with the event; the one on the
+// head stands for the classes that take none.
+
+bool takes_key(WidgetHead&, KeySym, const char*) { return false; }
+// Of the entries only the one the keys go to is offered them.
+bool takes_key(GtkEntry& entry, KeySym keysym, const char* text) {
+  return &entry == g_focused_entry && entry.on_key(keysym, text);
+}
+bool takes_key(GtkButton& button, KeySym keysym, const char*) { return button.on_key(keysym); }
+bool takes_key(GtkCheckButton& check, KeySym keysym, const char*) {
+  return check_button_key(check, keysym);
+}
+bool takes_key(GtkTextView& view, KeySym keysym, const char* text) {
+  return view.on_key(keysym, text);
 }
 
-// The widgets Tab walks through, in layout order.
-std::array<WidgetHead*, 8> tab_stops() {
-  return {g_file_entry,  g_bytes_entry,     g_offset_entry, g_width_entry,
-          g_dump_button, g_selftest_button, g_mock_button,  g_nocolor_check};
+bool takes_press(WidgetHead&, int, int, int) { return false; }
+bool takes_press(GtkEntry& entry, int x, int y, int button) {
+  return entry.on_button_press(x, y, button) != 0;
+}
+bool takes_press(GtkButton& button, int x, int y, int pointer_button) {
+  return button.on_button_press(x, y, pointer_button);
+}
+bool takes_press(GtkCheckButton& check, int x, int y, int button) {
+  return check_button_press(check, x, y, button);
+}
+bool takes_press(GtkTextView& view, int x, int y, int button) {
+  return view.on_button_press(x, y, button);
 }
 
-// Every widget that can hold the focus: the tab stops and the view.
-std::array<WidgetHead*, 9> focusable() {
-  return {g_file_entry,      g_bytes_entry, g_offset_entry,  g_width_entry, g_dump_button,
-          g_selftest_button, g_mock_button, g_nocolor_check, g_view};
+bool takes_release(WidgetHead&, int, int, int) { return false; }
+bool takes_release(GtkButton& button, int x, int y, int pointer_button) {
+  return button.on_button_release(x, y, pointer_button);
+}
+bool takes_release(GtkCheckButton& check, int x, int y, int button) {
+  return check_button_release(check, x, y, button);
+}
+
+// A primary release that no button took ends an entry's drag selection.
+bool ends_selection(WidgetHead&) { return false; }
+bool ends_selection(GtkEntry& entry) {
+  if (!entry.selecting) return false;
+  entry.selecting = false;
+  return true;
+}
+
+bool takes_motion(WidgetHead&, int, int) { return false; }
+bool takes_motion(GtkEntry& entry, int x, int y) {
+  return entry.selecting && entry.on_motion(x, y);
+}
+bool takes_motion(GtkTextView& view, int x, int y) {
+  return view.selecting && view.on_motion(x, y);
+}
+
+// The first widget in the window's order that `takes`; null when none does.
+template <typename Takes>
+WidgetHead* first_taker(Takes takes) {
+  for (const WindowWidget& widget : kWindowWidgets) {
+    WidgetHead* taker =
+        std::visit([&](auto* global) -> WidgetHead* { return takes(**global) ? *global : nullptr; },
+                   widget.global);
+    if (taker != nullptr) return taker;
+  }
+  return nullptr;
 }
 
 void move_focus_by_tab(bool backwards) {
-  const std::array<WidgetHead*, 8> stops = tab_stops();
+  std::vector<WidgetHead*> stops;
+  for (const WindowWidget& widget : kWindowWidgets)
+    if (is_tab_stop(widget.global)) stops.push_back(&widget_head(widget.global));
   int current = -1;
   for (std::size_t i = 0; i < stops.size(); ++i)
     if (stops[i]->has_focus) current = static_cast<int>(i);
   const int next = next_tab_stop(current, static_cast<int>(stops.size()), backwards);
   set_focus(*stops[static_cast<std::size_t>(next)]);
-}
-
-// The widget that takes a press, offered in the window's fixed order; null when none does.
-WidgetHead* press_taker(int x, int y, int button) {
-  if (g_dump_button->on_button_press(x, y, button)) return g_dump_button;
-  if (g_selftest_button->on_button_press(x, y, button)) return g_selftest_button;
-  if (g_mock_button->on_button_press(x, y, button)) return g_mock_button;
-  if (check_button_press(*g_nocolor_check, x, y, button)) return g_nocolor_check;
-  if (g_view->on_button_press(x, y, button)) return g_view;
-  for (GtkEntry* entry : entries())
-    if (entry->on_button_press(x, y, button) != 0) return entry;
-  return nullptr;
 }
 
 void on_key_press(XKeyEvent& event) {
@@ -70,46 +111,34 @@ void on_button_press(const XButtonEvent& event) {
 void on_button_release(const XButtonEvent& event) {
   clipboard_release(event);
   const int x = event.x, y = event.y, button = static_cast<int>(event.button);
-  if (g_dump_button->on_button_release(x, y, button) ||
-      g_selftest_button->on_button_release(x, y, button) ||
-      g_mock_button->on_button_release(x, y, button) ||
-      check_button_release(*g_nocolor_check, x, y, button)) {
+  if (first_taker([&](auto& widget) { return takes_release(widget, x, y, button); }) != nullptr) {
     draw_all();
     return;
   }
-  if (button != 1) return;
-  for (GtkEntry* entry : entries()) {
-    if (entry->selecting) {
-      entry->selecting = false;
-      draw_all();
-      return;
-    }
-  }
+  if (button == 1 && first_taker([](auto& widget) { return ends_selection(widget); }) != nullptr)
+    draw_all();
 }
 
 void on_motion(const XMotionEvent& event) {
-  for (GtkEntry* entry : entries()) {
-    if (entry->selecting && entry->on_motion(event.x, event.y)) {
-      draw_all();
-      return;
-    }
-  }
-  if (g_view->selecting && g_view->on_motion(event.x, event.y)) draw_all();
+  if (first_taker([&](auto& widget) { return takes_motion(widget, event.x, event.y); }) != nullptr)
+    draw_all();
 }
 
 }  // namespace
 
 void set_focus(WidgetHead& widget) {
-  for (WidgetHead* w : focusable()) w->has_focus = w == &widget;
-  for (GtkEntry* entry : entries())
+  for (const WindowWidget& row : kWindowWidgets) {
+    if (!holds_focus(row.global)) continue;
+    WidgetHead& head = widget_head(row.global);
+    head.has_focus = &head == &widget;
+  }
+  for (GtkEntry* entry : window_entries())
     if (entry == &widget) g_focused_entry = entry;
 }
 
 bool window_key_press(KeySym keysym, const char* text, unsigned state) {
   // Only the focused widget has has_focus set, so only it takes the key.
-  if (g_focused_entry->on_key(keysym, text) || g_dump_button->on_key(keysym) ||
-      g_selftest_button->on_key(keysym) || g_mock_button->on_key(keysym) ||
-      check_button_key(*g_nocolor_check, keysym) || g_view->on_key(keysym, text))
+  if (first_taker([&](auto& widget) { return takes_key(widget, keysym, text); }) != nullptr)
     return true;
   if (keysym == kKeyLeftTab || keysym == kKeyTab) {
     move_focus_by_tab(keysym == kKeyLeftTab || (state & ShiftMask) != 0);
@@ -121,11 +150,11 @@ bool window_key_press(KeySym keysym, const char* text, unsigned state) {
 bool window_button_press(int x, int y, int button) {
   if (button == kWheelUpButton || button == kWheelDownButton)
     return g_view->on_scroll(x, y, button);
-  WidgetHead* taker = press_taker(x, y, button);
+  WidgetHead* taker = first_taker([&](auto& widget) { return takes_press(widget, x, y, button); });
   // A primary press inside an entry's band focuses that entry even where its rounded corner
   // leaves the press to nobody.
   const int band = focus_band(x, y);
-  if (band >= 0 && button == 1) taker = entries()[static_cast<std::size_t>(band)];
+  if (band >= 0 && button == 1) taker = window_entries()[static_cast<std::size_t>(band)];
   if (taker == nullptr) return false;
   set_focus(*taker);
   return true;

@@ -1,12 +1,12 @@
 #include "app/window_clipboard.hpp"
 
 #include "app/main_window.hpp"
+#include "app/window_layout.hpp"
 #include "toolkit/entry_rules.hpp"
 #include "toolkit/selection.hpp"
 #include "toolkit/selection_text.hpp"
 #include "toolkit/widget_metrics.hpp"
 
-#include <array>
 #include <optional>
 #include <string>
 
@@ -15,10 +15,6 @@ namespace {
 Selections g_selections;
 
 constexpr KeySym kKeyInsert = 0xFF63;
-
-std::array<GtkEntry*, 4> entries() {
-  return {g_file_entry, g_bytes_entry, g_offset_entry, g_width_entry};
-}
 
 bool takes_press(const WidgetHead& w, const XButtonEvent& event) {
   return w.visible && w.sensitive && w.contains(event.x, event.y);
@@ -39,7 +35,7 @@ void paste_into(GtkEntry* entry, SelectionName name, Time time) {
 // The middle button gives the entry the keys, as a primary press would, and puts the caret
 // where the text is to go in.
 bool middle_click_paste(const XButtonEvent& event) {
-  for (GtkEntry* entry : entries()) {
+  for (GtkEntry* entry : window_entries()) {
     if (!takes_press(*entry, event) || !entry->editable) continue;
     set_focus(*entry);
     const TextMetrics& metrics = style_metrics(entry->resolved_style());

@@ -1,18 +1,23 @@
 #include "app/window_layout.hpp"
 
-namespace {
+std::array<GtkEntry*, kEntryCount> window_entries() {
+  std::array<GtkEntry*, kEntryCount> entries{};
+  std::size_t n = 0;
+  for (const WindowWidget& widget : kWindowWidgets)
+    if (const auto* entry = std::get_if<GtkEntry**>(&widget.global)) entries[n++] = **entry;
+  return entries;
+}
 
-constexpr int kBandLeft = 145;
-constexpr int kBandRight = 739;
-constexpr int kBandTops[] = {12, 52, 92, 132};
-constexpr int kBandHeight = 32;
-
-}  // namespace
+WidgetHead& widget_head(const WidgetGlobal& global) {
+  return std::visit([](auto* widget) -> WidgetHead& { return **widget; }, global);
+}
 
 int focus_band(int x, int y) {
-  if (x < kBandLeft || x > kBandRight) return -1;
-  for (int i = 0; i < 4; ++i)
-    if (y >= kBandTops[i] && y < kBandTops[i] + kBandHeight) return i;
+  constexpr auto kBands = boxes_of<GtkEntry>();
+  for (std::size_t i = 0; i < kBands.size(); ++i) {
+    const Box& band = kBands[i];
+    if (x >= band.x0 && x < band.x1 && y >= band.y0 && y < band.y1) return static_cast<int>(i);
+  }
   return -1;
 }
 

@@ -5,48 +5,52 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.hpp"
+#include "app/window_layout.hpp"
 
 #include <array>
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
 
-template <class Widget>
-Widget* at(Widget* w, int x0, int y0, int x1, int y1) {
-  w->x0 = x0;
-  w->y0 = y0;
-  w->x1 = x1;
-  w->y1 = y1;
-  return w;
-}
-
 // Indices into WindowFocus::widgets(), in layout order.
 enum Which { kFile, kBytes, kOffset, kWidth, kDump, kSelftest, kMock, kCheck, kView, kNone };
 
+constexpr auto kEntryBoxes = boxes_of<GtkEntry>();
+constexpr auto kButtonBoxes = boxes_of<GtkButton>();
+constexpr Box kFileBox = kEntryBoxes[0];
+constexpr Box kBytesBox = kEntryBoxes[1];
+constexpr Box kMockBox = kButtonBoxes[2];
+constexpr Box kCheckBox = boxes_of<GtkCheckButton>()[0];
+constexpr Box kViewBox = boxes_of<GtkTextView>()[0];
+
+constexpr std::pair<int, int> middle(const Box& box) {
+  return {(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+}
+
 // A point inside each widget.
-constexpr std::pair<int, int> kPoint[] = {{440, 28},  {440, 68},  {440, 108}, {440, 148}, {90, 189},
-                                          {240, 189}, {415, 189}, {560, 189}, {300, 300}};
+constexpr std::pair<int, int> kPoint[] = {
+    middle(kEntryBoxes[0]),  middle(kEntryBoxes[1]),  middle(kEntryBoxes[2]),
+    middle(kEntryBoxes[3]),  middle(kButtonBoxes[0]), middle(kButtonBoxes[1]),
+    middle(kButtonBoxes[2]), middle(kCheckBox),       middle(kViewBox)};
 
 struct Press {
   int x, y;
   Which focused;  // the one widget with the focus afterwards
 };
 
+// A press inside `w`, which takes the focus.
+constexpr Press on(Which w) { return {kPoint[w].first, kPoint[w].second, w}; }
+
 class WindowFocus : public ::testing::Test {
  protected:
+  // Every widget of the window at its box, never bound to a display.
   void SetUp() override {
-    g_file_entry = at(new GtkEntry, 145, 12, 740, 44);
-    g_bytes_entry = at(new GtkEntry, 145, 52, 740, 84);
-    g_offset_entry = at(new GtkEntry, 145, 92, 740, 124);
-    g_width_entry = at(new GtkEntry, 145, 132, 740, 164);
-    g_dump_button = at(new GtkButton, 20, 172, 160, 206);
-    g_selftest_button = at(new GtkButton, 170, 172, 310, 206);
-    g_mock_button = at(new GtkButton, 320, 172, 510, 206);
-    g_nocolor_check = at(new GtkCheckButton, 545, 172, 740, 206);
-    g_view = at(new GtkTextView, 20, 242, 740, 512);
+    for (const WindowWidget& widget : kWindowWidgets)
+      std::visit([&](auto* global) { create(*global, widget.box); }, widget.global);
     g_focused_entry = g_file_entry;
     g_dump_button->clicked = [this] { clicks.push_back(kDump); };
     g_selftest_button->clicked = [this] { clicks.push_back(kSelftest); };
@@ -63,12 +67,17 @@ class WindowFocus : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (GtkEntry* entry : entries()) delete entry;
-    delete g_dump_button;
-    delete g_selftest_button;
-    delete g_mock_button;
-    delete g_nocolor_check;
-    delete g_view;
+    for (const WindowWidget& widget : kWindowWidgets)
+      std::visit([](auto* global) { delete std::exchange(*global, nullptr); }, widget.global);
+  }
+
+  template <class Widget>
+  static void create(Widget*& global, const Box& box) {
+    global = new Widget;
+    global->x0 = box.x0;
+    global->y0 = box.y0;
+    global->x1 = box.x1;
+    global->y1 = box.y1;
   }
 
   static std::array<GtkEntry*, 4> entries() {
@@ -112,34 +121,29 @@ class WindowFocus : public ::testing::Test {
 };
 
 TEST_F(WindowFocus, ClickingAnEntryTakesTheFocusFromTheOneThatHadIt) {
-  run({{440, 28, kFile},
-       {440, 68, kBytes},
-       {440, 108, kOffset},
-       {440, 148, kWidth},
-       {440, 28, kFile}});
+  run({on(kFile), on(kBytes), on(kOffset), on(kWidth), on(kFile)});
 }
 
 TEST_F(WindowFocus, AnEntryTakingAPressOnItsEdgeOutsideTheBandsTakesTheFocus) {
-  // x 740 is the entries' right edge: the entry takes the press, the bands end at 739.
-  run({{440, 68, kBytes}, {740, 28, kFile}, {440, 148, kWidth}, {145, 43, kFile}});
+  // On the entries' right edge the entry takes the press: the bands end one pixel before it.
+  run({on(kBytes),
+       {kFileBox.x1, kPoint[kFile].second, kFile},
+       on(kWidth),
+       {kFileBox.x0, kFileBox.y1 - 1, kFile}});
 }
 
 TEST_F(WindowFocus, EveryWidgetThatTakesAPressTakesTheFocusFromAllOthers) {
-  run({{440, 108, kOffset},
-       {90, 189, kDump},
-       {240, 189, kSelftest},
-       {415, 189, kMock},
-       {560, 189, kCheck},
-       {300, 300, kView},
-       {440, 28, kFile},
-       {300, 300, kView},
-       {90, 189, kDump}});
+  run({on(kOffset), on(kDump), on(kSelftest), on(kMock), on(kCheck), on(kView), on(kFile),
+       on(kView), on(kDump)});
 }
 
 TEST_F(WindowFocus, PressesNobodyTakesLeaveTheFocus) {
-  run({{440, 108, kOffset}});
-  for (const auto& [x, y] :
-       {std::pair{745, 28}, std::pair{300, 48}, std::pair{530, 189}, std::pair{10, 300}}) {
+  run({on(kOffset)});
+  // Right of an entry, between two entries, between two buttons, left of the view.
+  for (const auto& [x, y] : {std::pair{kFileBox.x1 + 5, kPoint[kFile].second},
+                             std::pair{kPoint[kFile].first, (kFileBox.y1 + kBytesBox.y0) / 2},
+                             std::pair{(kMockBox.x1 + kCheckBox.x0) / 2, kPoint[kMock].second},
+                             std::pair{kViewBox.x0 - 10, kPoint[kView].second}}) {
     EXPECT_FALSE(window_button_press(x, y, 1)) << x << ", " << y;
     EXPECT_EQ(focused(), kOffset) << x << ", " << y;
   }
@@ -171,7 +175,8 @@ TEST_F(WindowFocus, AfterAClickIntoTheViewNavigationKeysMoveTheViewsCaret) {
   click(kFile);
   EXPECT_TRUE(key(kKeyHome));
   EXPECT_EQ(g_file_entry->cursor, 0);
-  EXPECT_TRUE(window_button_press(30, 250, 1));  // the view's first line, column 0
+  // The view's first line, column 0.
+  EXPECT_TRUE(window_button_press(kViewBox.x0 + 10, kViewBox.y0 + 8, 1));
   EXPECT_EQ(g_view->cursor, 0);
   EXPECT_TRUE(key(kKeyEnd));
   EXPECT_TRUE(key(kKeyLeft));
@@ -217,10 +222,11 @@ TEST_F(WindowFocus, TheWheelScrollsTheViewAndMovesNoFocus) {
   for (int i = 0; i < 40; ++i) forty += "line\n";
   g_view->text = forty;  // 41 display lines, 16 rows shown
   click(kBytes);
-  EXPECT_TRUE(window_button_press(300, 300, 5));
-  EXPECT_TRUE(window_button_press(300, 300, 5));
+  const auto [x, y] = kPoint[kView];
+  EXPECT_TRUE(window_button_press(x, y, 5));
+  EXPECT_TRUE(window_button_press(x, y, 5));
   EXPECT_EQ(g_view->top_row, 6);
-  EXPECT_TRUE(window_button_press(300, 300, 4));
+  EXPECT_TRUE(window_button_press(x, y, 4));
   EXPECT_EQ(g_view->top_row, 3);
   EXPECT_EQ(g_view->cursor, 0);
   EXPECT_EQ(focused(), kBytes);

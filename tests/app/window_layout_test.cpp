@@ -1,6 +1,7 @@
-#include "app/window_layout.hpp"
-
+// GoogleTest comes first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
+
+#include "app/window_layout.hpp"
 
 namespace {
 
@@ -9,11 +10,34 @@ struct BandCase {
   int want;
 };
 
+constexpr auto kEntries = boxes_of<GtkEntry>();
+constexpr Box kFile = kEntries[0];
+constexpr Box kBytes = kEntries[1];
+constexpr Box kOffset = kEntries[2];
+constexpr Box kWidth = kEntries[3];
+constexpr int kMiddleX = (kFile.x0 + kFile.x1) / 2;
+
+// The bands are the entries' boxes without their right and bottom edges.
 const BandCase kBandCases[] = {
-    {145, 12, 0},  {145, 43, 0},   {739, 43, 0},  {740, 20, -1},  {745, 20, -1},
-    {144, 20, -1}, {300, 44, -1},  {300, 48, -1}, {300, 51, -1},  {300, 52, 1},
-    {300, 83, 1},  {300, 84, -1},  {300, 92, 2},  {300, 123, 2},  {300, 132, 3},
-    {300, 163, 3}, {300, 164, -1}, {300, 11, -1}, {300, 190, -1},
+    {kFile.x0, kFile.y0, 0},
+    {kFile.x0, kFile.y1 - 1, 0},
+    {kFile.x1 - 1, kFile.y1 - 1, 0},
+    {kFile.x1, kFile.y0 + 8, -1},
+    {kFile.x1 + 5, kFile.y0 + 8, -1},
+    {kFile.x0 - 1, kFile.y0 + 8, -1},
+    {kMiddleX, kFile.y1, -1},
+    {kMiddleX, (kFile.y1 + kBytes.y0) / 2, -1},
+    {kMiddleX, kBytes.y0 - 1, -1},
+    {kMiddleX, kBytes.y0, 1},
+    {kMiddleX, kBytes.y1 - 1, 1},
+    {kMiddleX, kBytes.y1, -1},
+    {kMiddleX, kOffset.y0, 2},
+    {kMiddleX, kOffset.y1 - 1, 2},
+    {kMiddleX, kWidth.y0, 3},
+    {kMiddleX, kWidth.y1 - 1, 3},
+    {kMiddleX, kWidth.y1, -1},
+    {kMiddleX, kFile.y0 - 1, -1},
+    {kMiddleX, boxes_of<GtkButton>()[0].y0 + 18, -1},
 };
 
 TEST(FocusBand, Table) {
