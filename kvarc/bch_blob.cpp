@@ -1,6 +1,8 @@
-// The blob layer: the archive's seven codes and the interleaved layout of blocks and parity.
+// The blob layer: the archive's codes, one per parity level, and the interleaved layout of
+// blocks and parity.
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "kvarc/bch.hpp"
 #include "kvarc/bch_lfsr.hpp"
@@ -100,7 +102,8 @@ const Code& code_for_level(int level) {
       all[static_cast<std::size_t>(l - 1)] = make_code(kFieldBits, kFieldPolynomial, 2 * l);
     return all;
   }();
-  if (level < 1 || level > kMaxLevel) throw std::invalid_argument("parity level must be 1 to 7");
+  if (level < 1 || level > kMaxLevel)
+    throw std::invalid_argument("parity level must be 1 to " + std::to_string(kMaxLevel));
   return codes[static_cast<std::size_t>(level - 1)];
 }
 

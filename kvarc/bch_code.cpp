@@ -73,13 +73,14 @@ Register byte_contribution(const Code& code, std::uint8_t v) {
   for (int k = 0; k < code.parity_bits; ++k)
     if (code.generator[static_cast<std::size_t>(code.parity_bits - 1 - k)])
       flip_top_bit(feedback, k);
+  // The feedback is added through a mask, not under an `if`: GCC 12.2 at -O1 and -O2 drops
+  // some of the conditional additions (measured: wrong entries from v = 8 on; -O0, -O3 and
+  // clang are right).
   Register r{};
   for (int bit = 7; bit >= 0; --bit) {
-    const bool in = ((v >> bit) & 1) != 0;
-    const bool fed = top_bit(r) != in;
+    const std::uint64_t fed = std::uint64_t{top_bit(r)} ^ ((v >> bit) & 1u);
     shift_left_one(r);
-    if (fed)
-      for (std::size_t w = 0; w < r.size(); ++w) r[w] ^= feedback[w];
+    for (std::size_t w = 0; w < r.size(); ++w) r[w] ^= feedback[w] & (0 - fed);
   }
   return r;
 }

@@ -61,7 +61,9 @@ void shift_bytes_any(const Code& code, const std::uint8_t* first, std::size_t st
   for (; c < chains; ++c) shift_bytes<W, 1>(code, first + c, stride, rows, remainders + c);
 }
 
-// Dispatches on the register width of the code.
+// Dispatches on the register width of the code: one case for each width a Register holds, which
+// make_code keeps every code within.
+static_assert(register_words(kMaxParityBits) == 3, "a case below for each register width");
 inline void shift_bytes_strided(const Code& code, const std::uint8_t* first, std::size_t stride,
                                 std::size_t rows, std::size_t chains, Register* remainders) {
   switch (register_words(code.parity_bits)) {
@@ -71,7 +73,7 @@ inline void shift_bytes_strided(const Code& code, const std::uint8_t* first, std
     case 2:
       shift_bytes_any<2>(code, first, stride, rows, chains, remainders);
       break;
-    default:
+    case 3:
       shift_bytes_any<3>(code, first, stride, rows, chains, remainders);
       break;
   }

@@ -2,6 +2,7 @@
 #include <new>
 #include <ostream>
 
+#include "kvarc/bch.hpp"
 #include "kvarc/error.hpp"
 #include "kvarc/kvarc.hpp"
 
@@ -23,6 +24,10 @@ constexpr std::string_view kHelp =
     "a name that is exactly one of the options goes after \"--\".\n"
     "Exit status: 0 success, 1 failure, damage beyond repair or something not archived,\n"
     "2 usage error.\n";
+
+// The help above and the usage error of -e name the highest parity level in words.
+static_assert(bch::kMaxLevel == 7, "the texts say 0 to 7");
+constexpr char kHighestParityDigit = char('0' + bch::kMaxLevel);
 
 struct Mode {
   std::string_view flag;
@@ -82,7 +87,7 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (mode->takes_level && a.size() == 2 && a[0] == '-' && single_digit(a.substr(1), '9')) {
       options.level = a[1] - '0';
     } else if (mode->takes_level && a == "-e") {
-      if (i + 1 >= first_operand || !single_digit(args[i + 1], '7'))
+      if (i + 1 >= first_operand || !single_digit(args[i + 1], kHighestParityDigit))
         return usage(err, "-e takes a parity level from 0 to 7");
       options.parity_level = args[++i][0] - '0';
     } else if (mode->takes_yes && a == "-y") {

@@ -48,18 +48,6 @@ Kind kind_of(mode_t mode) {
   return Kind::other;
 }
 
-timespec to_timespec(std::int64_t seconds, std::uint32_t nanoseconds) {
-  timespec t{};
-  t.tv_sec = time_t(seconds);
-  t.tv_nsec = long(nanoseconds);
-  return t;
-}
-
-void set_times(int fd, std::int64_t seconds, std::uint32_t nanoseconds, const std::string& path) {
-  const timespec times[2] = {to_timespec(seconds, nanoseconds), to_timespec(seconds, nanoseconds)};
-  if (futimens(fd, times) != 0) fail(path);
-}
-
 }  // namespace
 
 Directory::~Directory() { ::close(int(handle_)); }
@@ -116,8 +104,7 @@ Found find(const Directory& parent, const std::string& name) {
 
 void set_directory_mode_and_time(const Directory& directory, std::optional<std::uint32_t> mode,
                                  std::int64_t seconds, std::uint32_t nanoseconds) {
-  if (mode && fchmod(fd_of(directory), mode_t(*mode)) != 0) fail(directory.path());
-  set_times(fd_of(directory), seconds, nanoseconds, directory.path());
+  fs::set_handle_mode_and_time(directory.handle(), mode, seconds, nanoseconds, directory.path());
 }
 
 NewFile::NewFile(DirectoryPtr parent, std::string name)
@@ -153,8 +140,7 @@ void NewFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> data)
 
 void NewFile::set_mode_and_time(std::uint32_t mode, std::int64_t seconds,
                                 std::uint32_t nanoseconds) {
-  if (fchmod(int(handle_), mode_t(mode)) != 0) fail(parent_->path() + "/" + name_);
-  set_times(int(handle_), seconds, nanoseconds, parent_->path() + "/" + name_);
+  fs::set_handle_mode_and_time(handle_, mode, seconds, nanoseconds, parent_->path() + "/" + name_);
 }
 
 FileId NewFile::id() {

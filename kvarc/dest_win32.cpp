@@ -181,7 +181,8 @@ Found find(const Directory& parent, const std::string& name) {
 void set_directory_mode_and_time(const Directory& directory, std::optional<std::uint32_t>,
                                  std::int64_t seconds, std::uint32_t nanoseconds) {
   // A directory's read-only attribute means something else on Windows: only the time is set.
-  fs::set_mode_and_time(handle_of(directory), directory.path(), std::nullopt, seconds, nanoseconds);
+  fs::set_handle_mode_and_time(directory.handle(), std::nullopt, seconds, nanoseconds,
+                               directory.path());
 }
 
 // A name that is not there yet is created exclusively and written in place. An exclusive create
@@ -269,8 +270,7 @@ void NewFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> data)
 
 void NewFile::set_mode_and_time(std::uint32_t mode, std::int64_t seconds,
                                 std::uint32_t nanoseconds) {
-  fs::set_mode_and_time(reinterpret_cast<HANDLE>(handle_), parent_->path() + "/" + name_, mode,
-                        seconds, nanoseconds);
+  fs::set_handle_mode_and_time(handle_, mode, seconds, nanoseconds, parent_->path() + "/" + name_);
 }
 
 FileId NewFile::id() {

@@ -1,5 +1,7 @@
 #include "kvarc/format.hpp"
 
+#include <algorithm>
+
 #include "kvarc/bch.hpp"
 #include "kvarc/crc32.hpp"
 #include "kvarc/little_endian.hpp"
@@ -7,30 +9,18 @@
 namespace kvarc {
 namespace {
 
-// Offsets inside an entry header. 0..29 are the fields byteowl's ratio report reads.
-constexpr std::size_t kAtPathLength = 0;
-constexpr std::size_t kAtLevel = 2;
-constexpr std::size_t kAtType = 3;
-constexpr std::size_t kAtFlags = 4;
-constexpr std::size_t kAtParityLevel = 5;
-constexpr std::size_t kAtOriginal = 6;
-constexpr std::size_t kAtStored = 14;
-constexpr std::size_t kAtBlob = 22;
-constexpr std::size_t kAtMode = 30;
-constexpr std::size_t kAtMtimeSeconds = 34;
-constexpr std::size_t kAtMtimeNanoseconds = 42;
-constexpr std::size_t kAtContentCrc = 46;
-constexpr std::size_t kAtMemberBytes = 50;
-constexpr std::size_t kAtLayout = 54;
-constexpr std::size_t kAtRunContinues = 55;
-constexpr std::size_t kAtRunOffset = 56;
-constexpr std::size_t kAtHeaderParityLevel = 64;  // bytes 65..75 are zero
-constexpr std::size_t kAtEntryCount = 6;          // end record only
-constexpr std::size_t kAtHeaderCrc = 76;
-constexpr std::size_t kAtFileHeaderCrc = 12;  // file header bytes 5..11 are zero
+template <HeaderField F>
+std::uint64_t field(std::span<const std::uint8_t> bytes) {
+  return get<F.bytes>(bytes, F.at);
+}
+
+template <HeaderField F>
+void set(std::span<std::uint8_t> bytes, std::uint64_t value) {
+  put<F.bytes>(bytes, F.at, value);
+}
 
 std::uint32_t header_crc(std::span<const std::uint8_t> bytes, std::string_view path) {
-  const std::uint32_t crc = crc32(bytes.first(kAtHeaderCrc));
+  const std::uint32_t crc = crc32(bytes.first(kEntryHeaderCrc.at));
   return crc32({reinterpret_cast<const std::uint8_t*>(path.data()), path.size()}, crc);
 }
 
@@ -40,64 +30,72 @@ bool zero(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// The zero bytes of a record from the end of one field to the start of another.
+std::span<const std::uint8_t> between(std::span<const std::uint8_t> bytes, HeaderField after,
+                                      HeaderField before) {
+  return bytes.subspan(after.at + after.bytes, before.at - after.at - after.bytes);
+}
+
 }  // namespace
 
 FileHeaderBytes encode_file_header() {
-  FileHeaderBytes out{'K', 'V', 'A', 'R', kFormatVersion};
-  put<4>(out, kAtFileHeaderCrc, crc32(std::span(out).first(kAtFileHeaderCrc)));
+  FileHeaderBytes out{};
+  std::copy(kFileMagic.begin(), kFileMagic.end(), out.begin());
+  set<kFileVersion>(out, kFormatVersion);
+  set<kFileHeaderCrc>(out, crc32(std::span(out).first(kFileHeaderCrc.at)));
   return out;
 }
 
 std::string check_file_header(std::span<const std::uint8_t, kFileHeaderBytes> bytes) {
-  if (bytes[0] != 'K' || bytes[1] != 'V' || bytes[2] != 'A' || bytes[3] != 'R')
+  if (!std::equal(kFileMagic.begin(), kFileMagic.end(), bytes.begin()))
     return "not a kvarc archive";
-  if (bytes[4] != kFormatVersion)
-    return "format version " + std::to_string(bytes[4]) + " is not supported";
-  if (get<4>(bytes, kAtFileHeaderCrc) != crc32(bytes.first(kAtFileHeaderCrc)) ||
-      !zero(bytes.subspan(5, kAtFileHeaderCrc - 5)))
+  const std::uint64_t version = field<kFileVersion>(bytes);
+  if (version != kFormatVersion)
+    return "format version " + std::to_string(version) + " is not supported";
+  if (field<kFileHeaderCrc>(bytes) != crc32(bytes.first(kFileHeaderCrc.at)) ||
+      !zero(between(bytes, kFileVersion, kFileHeaderCrc)))
     return "damaged archive header";
   return {};
 }
 
 bool file_header_check_holds(std::span<const std::uint8_t, kFileHeaderBytes> bytes) {
-  return get<4>(bytes, kAtFileHeaderCrc) == crc32(bytes.first(kAtFileHeaderCrc));
+  return field<kFileHeaderCrc>(bytes) == crc32(bytes.first(kFileHeaderCrc.at));
 }
 
 EntryHeaderBytes encode_entry_header(const EntryHeader& h, std::string_view path) {
   EntryHeaderBytes out{};
   const bool directory = h.type == EntryType::directory;
-  put<2>(out, kAtPathLength, path.size());
-  put<1>(out, kAtLevel, h.level);
-  put<1>(out, kAtType, std::uint8_t(h.type));
-  put<1>(out, kAtFlags, (directory ? kFlagDirectory : 0) | (h.parity_level ? kFlagParity : 0));
-  put<1>(out, kAtParityLevel, h.parity_level);
-  put<8>(out, kAtOriginal, h.original);
-  put<8>(out, kAtStored, h.stored);
-  put<8>(out, kAtBlob, h.blob);
-  put<4>(out, kAtMode, h.mode);
-  put<8>(out, kAtMtimeSeconds, std::uint64_t(h.mtime_seconds));
-  put<4>(out, kAtMtimeNanoseconds, h.mtime_nanoseconds);
-  put<4>(out, kAtContentCrc, h.content_crc);
-  put<4>(out, kAtMemberBytes, h.member_bytes);
-  put<1>(out, kAtLayout,
-         (h.resilient ? kLayoutResilient : 0) | (h.in_run ? kLayoutInRun : 0) |
-             (h.stored_members ? kLayoutStoredMembers : 0));
-  put<1>(out, kAtRunContinues, h.run_continues ? 1 : 0);
-  put<8>(out, kAtRunOffset, h.run_offset);
-  put<1>(out, kAtHeaderParityLevel, h.header_parity_level);
-  put<4>(out, kAtHeaderCrc, header_crc(out, path));
+  set<kEntryPathLength>(out, path.size());
+  set<kEntryLevel>(out, h.level);
+  set<kEntryType>(out, std::uint8_t(h.type));
+  set<kEntryFlags>(out, (directory ? kFlagDirectory : 0) | (h.parity_level ? kFlagParity : 0));
+  set<kEntryParityLevel>(out, h.parity_level);
+  set<kEntryOriginal>(out, h.original);
+  set<kEntryStored>(out, h.stored);
+  set<kEntryBlob>(out, h.blob);
+  set<kEntryMode>(out, h.mode);
+  set<kEntryMtimeSeconds>(out, std::uint64_t(h.mtime_seconds));
+  set<kEntryMtimeNanoseconds>(out, h.mtime_nanoseconds);
+  set<kEntryContentCrc>(out, h.content_crc);
+  set<kEntryMemberBytes>(out, h.member_bytes);
+  set<kEntryLayout>(out, (h.resilient ? kLayoutResilient : 0) | (h.in_run ? kLayoutInRun : 0) |
+                             (h.stored_members ? kLayoutStoredMembers : 0));
+  set<kEntryRunContinues>(out, h.run_continues ? 1 : 0);
+  set<kEntryRunOffset>(out, h.run_offset);
+  set<kEntryHeaderParityLevel>(out, h.header_parity_level);
+  set<kEntryHeaderCrc>(out, header_crc(out, path));
   return out;
 }
 
 EntryHeaderBytes encode_end_record(std::uint64_t entries) {
   EntryHeaderBytes out{};
-  put<8>(out, kAtEntryCount, entries);
-  put<4>(out, kAtHeaderCrc, header_crc(out, {}));
+  set<kEndEntryCount>(out, entries);
+  set<kEntryHeaderCrc>(out, header_crc(out, {}));
   return out;
 }
 
 std::uint16_t path_length(std::span<const std::uint8_t, kEntryHeaderBytes> bytes) {
-  return std::uint16_t(get<2>(bytes, kAtPathLength));
+  return std::uint16_t(field<kEntryPathLength>(bytes));
 }
 
 std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEntryHeaderBytes> b,
@@ -107,31 +105,31 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
     return std::nullopt;
   };
   if (path.empty() || path.size() != path_length(b)) return fail("wrong path length");
-  if (get<4>(b, kAtHeaderCrc) != header_crc(b, path)) return fail("entry header check failed");
-  if ((b[kAtLayout] & ~kLayoutKnown) || b[kAtRunContinues] > 1 ||
-      !zero(b.subspan(kAtHeaderParityLevel + 1, kAtHeaderCrc - kAtHeaderParityLevel - 1)))
+  if (field<kEntryHeaderCrc>(b) != header_crc(b, path)) return fail("entry header check failed");
+  if ((b[kEntryLayout.at] & ~kLayoutKnown) || b[kEntryRunContinues.at] > 1 ||
+      !zero(between(b, kEntryHeaderParityLevel, kEntryHeaderCrc)))
     return fail("unknown entry header fields");
   EntryHeader h;
-  const std::uint8_t type = b[kAtType];
-  const std::uint8_t flags = b[kAtFlags];
+  const std::uint8_t type = b[kEntryType.at];
+  const std::uint8_t flags = b[kEntryFlags.at];
   if (type > std::uint8_t(EntryType::directory)) return fail("unknown entry type");
   h.type = EntryType(type);
-  h.level = b[kAtLevel];
-  h.parity_level = b[kAtParityLevel];
-  h.original = get<8>(b, kAtOriginal);
-  h.stored = get<8>(b, kAtStored);
-  h.blob = get<8>(b, kAtBlob);
-  h.mode = std::uint32_t(get<4>(b, kAtMode));
-  h.mtime_seconds = std::int64_t(get<8>(b, kAtMtimeSeconds));
-  h.mtime_nanoseconds = std::uint32_t(get<4>(b, kAtMtimeNanoseconds));
-  h.content_crc = std::uint32_t(get<4>(b, kAtContentCrc));
-  h.member_bytes = std::uint32_t(get<4>(b, kAtMemberBytes));
-  h.resilient = b[kAtLayout] & kLayoutResilient;
-  h.header_parity_level = b[kAtHeaderParityLevel];
-  h.in_run = b[kAtLayout] & kLayoutInRun;
-  h.stored_members = b[kAtLayout] & kLayoutStoredMembers;
-  h.run_continues = b[kAtRunContinues];
-  h.run_offset = get<8>(b, kAtRunOffset);
+  h.level = b[kEntryLevel.at];
+  h.parity_level = b[kEntryParityLevel.at];
+  h.original = field<kEntryOriginal>(b);
+  h.stored = field<kEntryStored>(b);
+  h.blob = field<kEntryBlob>(b);
+  h.mode = std::uint32_t(field<kEntryMode>(b));
+  h.mtime_seconds = std::int64_t(field<kEntryMtimeSeconds>(b));
+  h.mtime_nanoseconds = std::uint32_t(field<kEntryMtimeNanoseconds>(b));
+  h.content_crc = std::uint32_t(field<kEntryContentCrc>(b));
+  h.member_bytes = std::uint32_t(field<kEntryMemberBytes>(b));
+  h.resilient = b[kEntryLayout.at] & kLayoutResilient;
+  h.header_parity_level = b[kEntryHeaderParityLevel.at];
+  h.in_run = b[kEntryLayout.at] & kLayoutInRun;
+  h.stored_members = b[kEntryLayout.at] & kLayoutStoredMembers;
+  h.run_continues = b[kEntryRunContinues.at];
+  h.run_offset = field<kEntryRunOffset>(b);
   const bool directory = h.type == EntryType::directory;
   if (h.level > 9 || h.parity_level > bch::kMaxLevel) return fail("unknown level");
   if (flags != ((directory ? kFlagDirectory : 0) | (h.parity_level ? kFlagParity : 0)))
@@ -164,9 +162,10 @@ std::uint64_t header_parity_size(const EntryHeader& h, std::size_t path_bytes) {
 }
 
 std::optional<std::uint64_t> decode_end_record(std::span<const std::uint8_t, kEntryHeaderBytes> b) {
-  if (get<4>(b, kAtHeaderCrc) != header_crc(b, {})) return std::nullopt;
-  if (!zero(b.first(kAtEntryCount)) || !zero(b.subspan(14, kAtHeaderCrc - 14))) return std::nullopt;
-  return get<8>(b, kAtEntryCount);
+  if (field<kEntryHeaderCrc>(b) != header_crc(b, {})) return std::nullopt;
+  if (!zero(b.first(kEndEntryCount.at)) || !zero(between(b, kEndEntryCount, kEntryHeaderCrc)))
+    return std::nullopt;
+  return field<kEndEntryCount>(b);
 }
 
 }  // namespace kvarc

@@ -1,8 +1,13 @@
 // kvarc/format.hpp: the container's records as values, and their exact byte images.
 //
-// All integers little-endian, fields packed (docs/kvarc-format.md has every byte). A record is
-// only ever built from bytes through decode_*, which checks everything it can see on its own;
-// what needs the file around it (sizes against the file's length) is the reader's job.
+// An archive is a file header, its entries and an end record, which in the resilient layout the
+// recovery record follows. An entry is an 80-byte header, its path (UTF-8, no terminator) and
+// `stored` bytes: the header parity (resilient layout only), the blob (the content's lzip
+// members) and the blob's parity. The end record is an entry header with a path length of 0 and
+// the number of entries. Integers are little-endian, fields packed at the places layout.hpp
+// gives, every check a CRC-32. A record is only ever built from bytes through decode_*, which
+// checks everything it can see on its own; what needs the file around it (sizes against the
+// file's length) is the reader's job.
 #pragma once
 
 #include <array>
@@ -12,18 +17,13 @@
 #include <string>
 #include <string_view>
 
+#include "kvarc/layout.hpp"
+
 namespace kvarc {
 
-constexpr std::size_t kFileHeaderBytes = 16;
-constexpr std::size_t kEntryHeaderBytes = 80;
-constexpr std::uint8_t kFormatVersion = 5;
 constexpr std::size_t kMaxPathBytes = 4096;
 
-// Flag bits of an entry header, as byteowl's ratio report reads them.
-constexpr std::uint8_t kFlagDirectory = 2;
-constexpr std::uint8_t kFlagParity = 4;
-
-// Layout bits of an entry header's byte 54; each tells a layout that the first release did not
+// Bits of an entry header's kEntryLayout; each tells a layout that the first release did not
 // write, so that a reader of that release refuses such an entry instead of misreading it.
 constexpr std::uint8_t kLayoutResilient = 0x01;      // header parity in `stored`, recovery record
 constexpr std::uint8_t kLayoutInRun = 0x02;          // the blob is part of a run's lzip member
@@ -39,7 +39,7 @@ enum class EntryType : std::uint8_t { file = 0, directory = 1 };
 struct EntryHeader {
   EntryType type = EntryType::file;
   std::uint8_t level = 6;          // compression level 0..9
-  std::uint8_t parity_level = 0;   // 0 none, 1..7 BCH
+  std::uint8_t parity_level = 0;   // 0 none, else the BCH level, bch::kMaxLevel at most
   std::uint64_t original = 0;      // content bytes
   std::uint64_t stored = 0;        // blob + parity bytes after the path
   std::uint64_t blob = 0;          // lzip members
@@ -51,10 +51,10 @@ struct EntryHeader {
   // The damage-resilient layout: `stored` begins with the BCH parity, at header_parity_level,
   // of the 80 header bytes followed by the path; the blob follows it.
   bool resilient = false;
-  std::uint8_t header_parity_level = 0;  // 1..7 when resilient, else 0
+  std::uint8_t header_parity_level = 0;  // a BCH level when resilient, else 0
   bool stored_members = false;           // some members are stored as they are, not compressed
-  // A run: consecutive entries whose contents are one lzip member, each blob holding the bytes
-  // that belong to its entry (see docs/kvarc-format.md).
+  // A run: consecutive entries whose contents are one lzip member, cut by a sync flush at the
+  // end of each entry's content, so that each blob holds the bytes that encode its entry's.
   bool in_run = false;
   bool run_continues = false;    // the next entry continues this entry's run
   std::uint64_t run_offset = 0;  // content bytes of the run before this entry's

@@ -84,6 +84,12 @@ std::size_t read_handle(std::intptr_t handle, std::span<std::uint8_t> buffer,
 // Writes all of `data` at `offset` through an open handle. Failures name `path`.
 void write_handle_at(std::intptr_t handle, std::uint64_t offset, std::span<const std::uint8_t> data,
                      const std::string& path);
+// Sets the modification time of the file or directory open at `handle`, and its mode when one is
+// given: on POSIX the permission bits (the access time too is set), on Windows the read-only
+// attribute from the owner's write bit, and only a file's. Failures name `path`.
+void set_handle_mode_and_time(std::intptr_t handle, std::optional<std::uint32_t> mode,
+                              std::int64_t seconds, std::uint32_t nanoseconds,
+                              const std::string& path);
 
 // Creates one directory; false when the name exists already (in any form).
 bool make_directory(const std::string& path);

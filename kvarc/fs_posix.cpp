@@ -127,6 +127,14 @@ void write_handle_at(std::intptr_t handle, std::uint64_t offset, std::span<const
   }
 }
 
+void set_handle_mode_and_time(std::intptr_t handle, std::optional<std::uint32_t> mode,
+                              std::int64_t seconds, std::uint32_t nanoseconds,
+                              const std::string& path) {
+  if (mode && fchmod(int(handle), mode_t(*mode)) != 0) fail(path);
+  const timespec times[2] = {to_timespec(seconds, nanoseconds), to_timespec(seconds, nanoseconds)};
+  if (futimens(int(handle), times) != 0) fail(path);
+}
+
 std::size_t File::read(std::span<std::uint8_t> buffer) {
   return read_handle(handle_, buffer, path_);
 }
@@ -155,9 +163,7 @@ std::uint64_t File::size() {
 }
 
 void File::set_mode_and_time(std::uint32_t mode, std::int64_t seconds, std::uint32_t nanoseconds) {
-  if (fchmod(int(handle_), mode_t(mode & 0777)) != 0) fail(path_);
-  const timespec times[2] = {to_timespec(seconds, nanoseconds), to_timespec(seconds, nanoseconds)};
-  if (futimens(int(handle_), times) != 0) fail(path_);
+  set_handle_mode_and_time(handle_, mode & 0777, seconds, nanoseconds, path_);
 }
 
 void File::close() {

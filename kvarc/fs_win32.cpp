@@ -76,10 +76,11 @@ std::string narrow(const std::wstring& text) {
   throw Error(path + ": " + reason);
 }
 
-void set_mode_and_time(HANDLE handle, const std::string& path, std::optional<std::uint32_t> mode,
-                       std::int64_t seconds, std::uint32_t nanoseconds) {
+void set_handle_mode_and_time(std::intptr_t handle, std::optional<std::uint32_t> mode,
+                              std::int64_t seconds, std::uint32_t nanoseconds,
+                              const std::string& path) {
   FILE_BASIC_INFO info{};
-  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info))
+  if (!GetFileInformationByHandleEx(handle_of(handle), FileBasicInfo, &info, sizeof info))
     fail(path, GetLastError());
   info.LastWriteTime = to_ticks(seconds, nanoseconds);
   const bool directory = info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
@@ -88,7 +89,7 @@ void set_mode_and_time(HANDLE handle, const std::string& path, std::optional<std
     if (!(*mode & 0200)) info.FileAttributes |= FILE_ATTRIBUTE_READONLY;
     if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   }
-  if (!SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info))
+  if (!SetFileInformationByHandle(handle_of(handle), FileBasicInfo, &info, sizeof info))
     fail(path, GetLastError());
 }
 
@@ -240,7 +241,7 @@ std::uint64_t File::size() {
 }
 
 void File::set_mode_and_time(std::uint32_t mode, std::int64_t seconds, std::uint32_t nanoseconds) {
-  fs::set_mode_and_time(handle_of(handle_), path_, mode, seconds, nanoseconds);
+  set_handle_mode_and_time(handle_, mode, seconds, nanoseconds, path_);
 }
 
 void File::close() {

@@ -2,7 +2,7 @@
 
 #include "kvarcwrap/fs.hpp"
 
-#include <cstring>
+#include <algorithm>
 
 namespace kvarcwrap {
 
@@ -14,32 +14,37 @@ std::uint64_t little_endian(std::span<const std::uint8_t> bytes) {
   return value;
 }
 
+std::uint64_t read_field(std::span<const std::uint8_t> bytes, kvarc::HeaderField field) {
+  return little_endian(bytes.subspan(field.at, field.bytes));
+}
+
 }  // namespace
 
 EntryHeader parse_entry_header(std::span<const std::uint8_t, kEntryHeaderSize> bytes) {
   EntryHeader h;
-  h.path_length = static_cast<std::uint16_t>(little_endian(bytes.subspan(0, 2)));
-  h.level = bytes[2];
-  h.flags = bytes[4];
-  h.original = little_endian(bytes.subspan(6, 8));
-  h.stored = little_endian(bytes.subspan(14, 8));
-  h.blob = little_endian(bytes.subspan(22, 8));
+  h.path_length = static_cast<std::uint16_t>(read_field(bytes, kvarc::kEntryPathLength));
+  h.level = static_cast<std::uint8_t>(read_field(bytes, kvarc::kEntryLevel));
+  h.flags = static_cast<std::uint8_t>(read_field(bytes, kvarc::kEntryFlags));
+  h.original = read_field(bytes, kvarc::kEntryOriginal);
+  h.stored = read_field(bytes, kvarc::kEntryStored);
+  h.blob = read_field(bytes, kvarc::kEntryBlob);
   return h;
 }
 
 FileHeaderStatus read_file_header(std::FILE* file, unsigned& version) {
   std::array<std::uint8_t, kFileHeaderSize> head{};
   if (std::fread(head.data(), 1, head.size(), file) != head.size() ||
-      std::memcmp(head.data(), "KVAR", 4) != 0)
+      !std::equal(kvarc::kFileMagic.begin(), kvarc::kFileMagic.end(), head.begin()))
     return FileHeaderStatus::bad_magic;
-  version = head[4];
+  version = static_cast<unsigned>(read_field(head, kvarc::kFileVersion));
   return version == kSupportedVersion ? FileHeaderStatus::ok : FileHeaderStatus::bad_version;
 }
 
 EntryStatus read_entry(std::FILE* file, Entry& entry) {
   std::array<std::uint8_t, kEntryHeaderSize> head{};
   const std::size_t got = std::fread(head.data(), 1, head.size(), file);
-  if (got < 2 || (head[0] == 0 && head[1] == 0)) return EntryStatus::end;
+  constexpr kvarc::HeaderField kLength = kvarc::kEntryPathLength;
+  if (got < kLength.at + kLength.bytes || read_field(head, kLength) == 0) return EntryStatus::end;
   if (got < head.size()) return EntryStatus::truncated_header;
   entry.header = parse_entry_header(head);
   entry.path.resize(entry.header.path_length);

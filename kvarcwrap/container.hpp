@@ -6,16 +6,18 @@
 #include <span>
 #include <string>
 
+#include "kvarc/layout.hpp"
+
 namespace kvarcwrap {
 
-// The archive container as the wrapper reads it: a 16-byte file header ("KVAR", version 5),
-// then entries of an 80-byte header, the path and `stored` bytes of data. Integers are
-// little-endian.
-constexpr std::size_t kFileHeaderSize = 16;
-constexpr std::size_t kEntryHeaderSize = 80;
-constexpr unsigned kSupportedVersion = 5;
-constexpr std::uint8_t kFlagDirectory = 2;
-constexpr std::uint8_t kFlagParity = 4;
+// The archive container as the wrapper reads it: a file header (magic and version), then
+// entries of a fixed-size header, the path and `stored` bytes of data, closed by a path length
+// of 0. Where each field sits is kvarc's own layout, so the two read the same bytes.
+constexpr std::size_t kFileHeaderSize = kvarc::kFileHeaderBytes;
+constexpr std::size_t kEntryHeaderSize = kvarc::kEntryHeaderBytes;
+constexpr unsigned kSupportedVersion = kvarc::kFormatVersion;
+constexpr std::uint8_t kFlagDirectory = kvarc::kFlagDirectory;
+constexpr std::uint8_t kFlagParity = kvarc::kFlagParity;
 
 struct EntryHeader {
   std::uint16_t path_length = 0;

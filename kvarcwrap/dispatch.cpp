@@ -8,6 +8,12 @@
 #include "kvarcwrap/ratio.hpp"
 #include "kvarcwrap/run.hpp"
 
+#include "kvarc/bch.hpp"
+#include "kvarc/layout.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,17 +33,25 @@ constexpr const char* kUsage =
 
 using Args = std::vector<std::string>;
 
+// The usage above and the error of create name the highest parity level in words.
+static_assert(kvarc::bch::kMaxLevel == 7, "the texts say ecc 0-7");
+constexpr char kHighestParityDigit = static_cast<char>('0' + kvarc::bch::kMaxLevel);
+
 bool is_digit_up_to(const std::string& text, char highest) {
   return text.size() == 1 && text[0] >= '0' && text[0] <= highest;
 }
 
-bool has_kvar_v5_magic(const std::string& archive) {
+// Whether the file begins with the magic and a version this wrapper reads: what a create that
+// succeeded has written first.
+bool has_supported_signature(const std::string& archive) {
   std::FILE* file = std::fopen(archive.c_str(), "rb");
   if (file == nullptr) return false;
-  unsigned char head[5] = {};
-  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::array<std::uint8_t, kvarc::kFileVersion.at + kvarc::kFileVersion.bytes> head{};
+  const std::size_t got = std::fread(head.data(), 1, head.size(), file);
   std::fclose(file);
-  return got == sizeof head && std::memcmp(head, "KVAR", 4) == 0 && head[4] == kSupportedVersion;
+  return got == head.size() &&
+         std::equal(kvarc::kFileMagic.begin(), kvarc::kFileMagic.end(), head.begin()) &&
+         head[kvarc::kFileVersion.at] == kSupportedVersion;
 }
 
 int cmd_create(const Args& args) {
@@ -45,7 +59,7 @@ int cmd_create(const Args& args) {
   const std::string& archive = args[1];
   const std::string level = args.size() > 2 ? args[2] : "6";
   const std::string ecc = args.size() > 3 ? args[3] : "4";
-  if (!is_digit_up_to(level, '9') || !is_digit_up_to(ecc, '7')) {
+  if (!is_digit_up_to(level, '9') || !is_digit_up_to(ecc, kHighestParityDigit)) {
     std::fputs("kvarc-wrap: level must be 0-9, ecc 0-7\n", stderr);
     return 2;
   }
@@ -57,7 +71,7 @@ int cmd_create(const Args& args) {
   if (need_kvarc(tool) != 0) return 2;
   const int rc = run_argv({program_path(tool), "-c", "-" + level, "-e", ecc, "-y", src, archive});
   if (rc != 0) return rc;
-  if (!has_kvar_v5_magic(archive)) {
+  if (!has_supported_signature(archive)) {
     std::fprintf(stderr, "kvarc-wrap: %s lacks KVAR v5 magic after create\n", archive.c_str());
     return 3;
   }
