@@ -102,9 +102,10 @@ def burst(length):
 
 
 def sectors(count):
+    """`count` sectors of 4 KiB, aligned as a medium's are (the last may be partly past the end)."""
     def damage(data, rng, headers):
         for _ in range(count):
-            at = rng.randrange(len(data) // 4096) * 4096
+            at = rng.randrange((len(data) + 4095) // 4096) * 4096
             data[at:at + 4096] = bytes(len(data[at:at + 4096]))
         return data
     return damage

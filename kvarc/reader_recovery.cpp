@@ -87,8 +87,9 @@ bool ArchiveReader::recover(unsigned threads) {
        it != rebuilt_.end(); it = rebuilt_.find(readable_))
     readable_ = std::min(it->first + recovery::kBlockBytes, size_);
   if (rebuilt.rebuilt == 0) return true;
-  recovery_notes_.push_back(path_ + ": rebuilt " + std::to_string(rebuilt.rebuilt) +
-                            " damaged blocks of " + std::to_string(recovery::kBlockBytes) +
+  const char* blocks = rebuilt.rebuilt == 1 ? " damaged block of " : " damaged blocks of ";
+  recovery_notes_.push_back(path_ + ": rebuilt " + std::to_string(rebuilt.rebuilt) + blocks +
+                            std::to_string(recovery::kBlockBytes) +
                             " bytes from the recovery record");
   return true;
 }

@@ -126,17 +126,29 @@ bool decode_erasures(std::span<Element> word, std::size_t parity,
   return true;
 }
 
-void multiply_add(Element c, std::span<const Element> src, std::span<Element> dst) {
-  if (c == 0) return;
+Multiplier multiplier(Element c) {
   const gf::Field& f = field();
-  // Multiplying by c is linear over GF(2): c * v = c * low byte + c * (high byte << 8).
-  std::array<Element, 256> low, high;
+  Multiplier m;
   for (unsigned v = 0; v < 256; ++v) {
-    low[v] = mul(f, c, Element(v));
-    high[v] = mul(f, c, Element(v << 8));
+    m.low[v] = mul(f, c, Element(v));
+    m.high[v] = mul(f, c, Element(v << 8));
   }
+  return m;
+}
+
+void multiply_add(const Multiplier& c, std::span<const Element> src, std::span<Element> dst) {
   const std::size_t n = std::min(src.size(), dst.size());
-  for (std::size_t i = 0; i < n; ++i) dst[i] ^= Element(low[src[i] & 0xFF] ^ high[src[i] >> 8]);
+  for (std::size_t i = 0; i < n; ++i) dst[i] ^= Element(c.low[src[i] & 0xFF] ^ c.high[src[i] >> 8]);
+}
+
+void multiply_add(Element c, std::span<const Element> src, std::span<Element> dst) {
+  if (c != 0) multiply_add(multiplier(c), src, dst);
+}
+
+void multiply_then_add(const Multiplier& c, std::span<Element> acc, std::span<const Element> src) {
+  const std::size_t n = std::min(src.size(), acc.size());
+  for (std::size_t i = 0; i < n; ++i)
+    acc[i] = Element(c.low[acc[i] & 0xFF] ^ c.high[acc[i] >> 8] ^ src[i]);
 }
 
 std::vector<std::vector<Element>> parity_rows(std::size_t message, std::size_t parity) {

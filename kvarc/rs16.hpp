@@ -11,6 +11,7 @@
 // how the recovery record uses them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,9 +53,21 @@ bool decode_erasures(std::span<Element> word, std::size_t parity,
 
 // --- blocks: equal-sized spans of symbols, symbol s of each block in one codeword ---
 
-// dst ^= c * src, symbol by symbol; the hot loop of encoding and repair, through two tables of
-// 256 products so that it stays in the first-level cache.
+// Multiplying by c is linear over GF(2): c * v = c * (low byte of v) + c * (high byte << 8).
+// The two tables of 256 products stay in the first-level cache; building them costs about as
+// much as one block, so a constant used on many blocks (the generator's, a syndrome's root) is
+// made once.
+struct Multiplier {
+  std::array<Element, 256> low{}, high{};
+};
+Multiplier multiplier(Element c);
+
+// dst ^= c * src, symbol by symbol: the hot loop of encoding and repair.
+void multiply_add(const Multiplier& c, std::span<const Element> src, std::span<Element> dst);
 void multiply_add(Element c, std::span<const Element> src, std::span<Element> dst);
+
+// acc = c * acc + src, symbol by symbol: one step of Horner's rule for every codeword at once.
+void multiply_then_add(const Multiplier& c, std::span<Element> acc, std::span<const Element> src);
 
 // Coefficients of message symbol i in the parity: parity symbol j gets row[i][j] * message_i.
 // (x^(n-1-i) mod g(x), read highest first.)

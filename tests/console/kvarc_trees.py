@@ -256,8 +256,9 @@ DAMAGE = [
     ("two flipped bits at parity level 1 are repaired", "1", spread(2), 2),
     ("fourteen flipped bits at parity level 7 are repaired", "7", spread(14), 14),
     ("one flipped bit without parity is damage beyond repair", "0", spread(1), None),
-    ("a destroyed kilobyte at parity level 1 is damage beyond repair", "1", destroyed_run(1024),
-     None),
+    # More 4 KiB blocks than the recovery record of level 1 rebuilds, in the middle of one entry.
+    ("24 destroyed kilobytes at parity level 1 are damage beyond repair", "1",
+     destroyed_run(24 * 1024), None),
 ]
 
 
@@ -436,7 +437,7 @@ def end_record_damaged(fx, name):
     # What follows the bent record is the recovery record, which the ratio reader takes for
     # more entries: it may fail or not, but never loses what it read before.
     c.true("ratio still lists what it read", DAMAGED_ENTRY in out, out)
-    note = "kvarc: a.kvarc: rebuilt 1 damaged blocks of 4096 bytes from the recovery record\n"
+    note = "kvarc: a.kvarc: rebuilt 1 damaged block of 4096 bytes from the recovery record\n"
     c.command("test", fx.run(cwd, "--kvarc", "test", "a.kvarc"), stdout="test OK: a.kvarc\n",
               stderr=note)
     c.command("extract", fx.run(cwd, "--kvarc", "extract", "a.kvarc", "dest"),

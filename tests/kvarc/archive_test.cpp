@@ -239,6 +239,8 @@ TEST(Damage, BeyondRepairTheEntryIsNamedAndTheOthersStillComeOut) {
             .status,
         0);
     auto bytes = kvtest::read_bytes(s / "a.kvarc");
+    bytes.resize(
+        kvtest::covered_bytes(bytes));  // without the recovery record, which rebuilds four blocks
     std::size_t member = 0;
     for (const auto& r : records_of(archive)) {
       if (r.path == "tree/b.bin" || r.path == "tree/d.bin") flip_per_block(bytes, r, 2 * e + 3);

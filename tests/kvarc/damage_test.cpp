@@ -89,7 +89,7 @@ TEST(DamageSweep, EveryByteOfEveryHeaderPathAndEndRecordIsRepaired) {
           extract(s, destroyed, std::string("r").append(std::to_string(at)), s / "tree");
       EXPECT_EQ(rebuilt.run.status, 0) << at << rebuilt.run.err;
       EXPECT_TRUE(rebuilt.same) << at;
-      EXPECT_TRUE(contains(rebuilt.run.err, "rebuilt 1 damaged blocks") ||
+      EXPECT_TRUE(contains(rebuilt.run.err, "rebuilt 1 damaged block of 4096 bytes") ||
                   contains(rebuilt.run.err, "bit errors in its header"))
           << at << rebuilt.run.err;
       auto flipped = bare;
@@ -221,7 +221,7 @@ TEST(DamageSweep, ScatteredBitErrorsAndALostSectorAreRepairedTogether) {
   const Outcome o = extract(s, bytes, "out", s / "tree");
   EXPECT_EQ(o.run.status, 0) << o.run.err;
   EXPECT_TRUE(o.same);
-  EXPECT_TRUE(contains(o.run.err, "rebuilt 1 damaged blocks")) << o.run.err;
+  EXPECT_TRUE(contains(o.run.err, "rebuilt 1 damaged block of 4096 bytes")) << o.run.err;
   EXPECT_TRUE(
       contains(o.run.err, "tree/a.bin: repaired " + std::to_string(flipped) + " bit errors"))
       << o.run.err;
