@@ -7,6 +7,11 @@ cd "$(dirname "$0")"
 ./scripts/deps.sh || { echo "0 passed, 1 failed"; exit 1; }
 . scripts/xvfb.sh
 
+# The sources keep the one layout .clang-format describes: a test of its own in the count.
+echo "== format: check" >&2
+format_failed=0
+./scripts/format.sh --check || format_failed=1
+
 jobs=$(nproc)
 reports=()
 status=0
@@ -47,8 +52,13 @@ done
 
 summary=$(/usr/bin/python3 scripts/count_results.py "${reports[@]}")
 echo "$summary" | head -n -1 >&2
+echo "format check: $((1 - format_failed)) passed, $format_failed failed" >&2
 line=$(echo "$summary" | tail -n 1)
+passed=$(echo "$line" | awk '{print $1}')
 failed=$(echo "$line" | awk '{print $3}')
+passed=$((passed + 1 - format_failed))
+failed=$((failed + format_failed))
+line="$passed passed, $failed failed"
 if [ "$status" -ne 0 ] && [ "${failed:-0}" -eq 0 ]; then
   line=$(echo "$line" | awk '{print $1" passed, 1 failed"}')
 fi

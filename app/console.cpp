@@ -67,8 +67,7 @@ struct CommonRule {
   CommonFn apply;
 };
 
-bool refuse_gui(CommonState&, std::string_view name, const std::optional<std::string>&,
-                Result& r) {
+bool refuse_gui(CommonState&, std::string_view name, const std::optional<std::string>&, Result& r) {
   return refuse(r, fmt("byteowl: error: console-only app: GUI option %.*s is not supported",
                        static_cast<int>(name.size()), name.data()));
 }
@@ -85,19 +84,17 @@ bool read_interval(CommonState& state, std::string_view, const std::optional<std
                    Result& r) {
   if (!value) return refuse(r, "byteowl: error: --interval needs a value (seconds > 0)");
   if (!interval_positive_finite(*value, state.interval))
-    return refuse(r, fmt("byteowl: error: invalid --interval '%s' (want seconds > 0)",
-                         value->c_str()));
+    return refuse(
+        r, fmt("byteowl: error: invalid --interval '%s' (want seconds > 0)", value->c_str()));
   return false;
 }
 
-bool set_verbose(CommonState& state, std::string_view, const std::optional<std::string>&,
-                 Result&) {
+bool set_verbose(CommonState& state, std::string_view, const std::optional<std::string>&, Result&) {
   state.verbosity = 1;
   return false;
 }
 
-bool set_quiet(CommonState& state, std::string_view, const std::optional<std::string>&,
-               Result&) {
+bool set_quiet(CommonState& state, std::string_view, const std::optional<std::string>&, Result&) {
   state.verbosity = -1;
   return false;
 }
@@ -221,8 +218,8 @@ Result run_selftest() {
   std::size_t runs = 0, best_len = 0, best_start = 0;
   reference_scan(runs, best_len, best_start);
   if (runs != 2 || best_len != 13 || best_start != 0) {
-    r.out += fmt("byteowl selftest: FAIL runs=%d best=%zu@%zu\n", static_cast<int>(runs),
-                 best_len, best_start);
+    r.out += fmt("byteowl selftest: FAIL runs=%d best=%zu@%zu\n", static_cast<int>(runs), best_len,
+                 best_start);
     r.rc = 1;
     return r;
   }
@@ -299,9 +296,12 @@ Result logic_run(const std::vector<std::string>& args, std::FILE* stream) {
   if (console_precheck_logic(list, r)) return r;
   DumpArgs dump;
   switch (read_dump_args(list, dump, r)) {
-    case DumpArgsRead::kRefused: return r;
-    case DumpArgsRead::kSelftest: return run_selftest();
-    case DumpArgsRead::kDump: break;
+    case DumpArgsRead::kRefused:
+      return r;
+    case DumpArgsRead::kSelftest:
+      return run_selftest();
+    case DumpArgsRead::kDump:
+      break;
   }
   run_dump(dump, r, stream);
   return r;

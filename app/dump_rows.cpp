@@ -51,9 +51,12 @@ char* format_rows(char* out, const std::uint8_t* data, std::size_t n, std::uint6
                   int width) {
 #if defined(__x86_64__)
   switch (isa_active()) {
-    case Isa::kAvx2: return rows_avx2::format_rows(out, data, n, base, width);
-    case Isa::kSsse3: return rows_ssse3::format_rows(out, data, n, base, width);
-    case Isa::kPlain: break;
+    case Isa::kAvx2:
+      return rows_avx2::format_rows(out, data, n, base, width);
+    case Isa::kSsse3:
+      return rows_ssse3::format_rows(out, data, n, base, width);
+    case Isa::kPlain:
+      break;
   }
 #endif
   return rows_plain::format_rows(out, data, n, base, width);

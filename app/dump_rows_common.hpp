@@ -23,7 +23,8 @@ inline constexpr HexTriples kHexTriples;
 struct CharColumn {
   std::array<char, 256> t{};
   constexpr CharColumn() {
-    for (int b = 0; b < 256; ++b) t[b] = is_printable(static_cast<std::uint8_t>(b)) ? static_cast<char>(b) : '.';
+    for (int b = 0; b < 256; ++b)
+      t[b] = is_printable(static_cast<std::uint8_t>(b)) ? static_cast<char>(b) : '.';
   }
 };
 inline constexpr CharColumn kCharColumn;

@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   use_binary_stdio();
 
   const std::vector<std::string> app_options = {
-      "--kvarc",    "--kvarc=",    "--logic", "--logic=", "--no-color", "--no-color=",
-      "--offset",   "--offset=",   "--selftest", "--selftest=", "--width", "--width="};
+      "--kvarc",  "--kvarc=",  "--logic",    "--logic=",    "--no-color", "--no-color=",
+      "--offset", "--offset=", "--selftest", "--selftest=", "--width",    "--width="};
   const int parsed = wf_options_parse(
       argc, argv, "byteowl", "1.0.0",
       "app options: --kvarc --logic --no-color --offset --selftest --width (common options come "

@@ -45,9 +45,8 @@ Srgb theme_colour(WfSlot slot) { return wf_theme_srgb(*g_theme, slot); }
 
 void add_styles(SStyle_Manager& styles) {
   if (g_theme != nullptr)
-    styles.add_style_ex("default", theme_colour(kSurface), theme_colour(kBorder),
-                        theme_colour(kFg), theme_colour(kFg), kStyleRadius, kStyleLineWidth,
-                        kFontName);
+    styles.add_style_ex("default", theme_colour(kSurface), theme_colour(kBorder), theme_colour(kFg),
+                        theme_colour(kFg), kStyleRadius, kStyleLineWidth, kFontName);
   else
     styles.add_style_ex("default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60}, {20, 20, 20},
                         kStyleRadius, kStyleLineWidth, kFontName);

@@ -69,9 +69,9 @@ bool takes_motion(GtkTextView& view, int x, int y) {
 template <typename Takes>
 WidgetHead* first_taker(Takes takes) {
   for (const WindowWidget& widget : kWindowWidgets) {
-    WidgetHead* taker = std::visit(
-        [&](auto* global) -> WidgetHead* { return takes(**global) ? *global : nullptr; },
-        widget.global);
+    WidgetHead* taker =
+        std::visit([&](auto* global) -> WidgetHead* { return takes(**global) ? *global : nullptr; },
+                   widget.global);
     if (taker != nullptr) return taker;
   }
   return nullptr;
@@ -150,8 +150,7 @@ bool window_key_press(KeySym keysym, const char* text, unsigned state) {
 bool window_button_press(int x, int y, int button) {
   if (button == kWheelUpButton || button == kWheelDownButton)
     return g_view->on_scroll(x, y, button);
-  WidgetHead* taker =
-      first_taker([&](auto& widget) { return takes_press(widget, x, y, button); });
+  WidgetHead* taker = first_taker([&](auto& widget) { return takes_press(widget, x, y, button); });
   // A primary press inside an entry's band focuses that entry even where its rounded corner
   // leaves the press to nobody.
   const int band = focus_band(x, y);

@@ -53,9 +53,12 @@ void masks_sse2(const std::uint8_t* p, std::size_t chunks, std::uint64_t* masks)
 PrintableMasksFn printable_masks_fn() {
 #if defined(__x86_64__)
   switch (isa_active()) {
-    case Isa::kAvx2: return masks_avx2;
-    case Isa::kSsse3: return masks_sse2;
-    case Isa::kPlain: break;
+    case Isa::kAvx2:
+      return masks_avx2;
+    case Isa::kSsse3:
+      return masks_sse2;
+    case Isa::kPlain:
+      break;
   }
 #endif
   return masks_plain;

@@ -58,7 +58,8 @@ bool clipboard_key(const XKeyEvent& event, KeySym keysym) {
     return true;
   }
   if ((control && (keysym == 'v' || keysym == 'V')) || (shift && keysym == kKeyInsert)) {
-    if (g_focused_entry->has_focus) paste_into(g_focused_entry, SelectionName::clipboard, event.time);
+    if (g_focused_entry->has_focus)
+      paste_into(g_focused_entry, SelectionName::clipboard, event.time);
     return true;
   }
   return false;

@@ -19,9 +19,9 @@ bool on_console(DWORD stream) {
 
 void join_desktop(Display*, Window) {
   DWORD processes[2] = {};
-  const ConsoleHandOff hand_off = console_hand_off(
-      GetConsoleProcessList(processes, 2), on_console(STD_OUTPUT_HANDLE),
-      on_console(STD_ERROR_HANDLE));
+  const ConsoleHandOff hand_off =
+      console_hand_off(GetConsoleProcessList(processes, 2), on_console(STD_OUTPUT_HANDLE),
+                       on_console(STD_ERROR_HANDLE));
   if (!hand_off.free_console) return;
   std::fflush(stdout);
   std::fflush(stderr);

@@ -15,8 +15,8 @@ Atom g_wm_delete_window = 0;
 
 namespace {
 
-constexpr long kInputMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | ExposureMask | StructureNotifyMask;
+constexpr long kInputMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            ExposureMask | StructureNotifyMask;
 static_assert(kInputMask == 0x2804d);
 
 constexpr int kDefaultWidth = 760;
@@ -70,9 +70,9 @@ bool open_main_window() {
   }
   const int screen = WFXDefaultScreen(g_display);
   const Geometry g = window_geometry(screen);
-  g_window = XCreateSimpleWindow(g_display, WFXRootWindow(g_display, screen), g.x, g.y, g.width,
-                                 g.height, 1, WFXBlackPixel(g_display, screen),
-                                 background_pixel(screen));
+  g_window =
+      XCreateSimpleWindow(g_display, WFXRootWindow(g_display, screen), g.x, g.y, g.width, g.height,
+                          1, WFXBlackPixel(g_display, screen), background_pixel(screen));
   if (common_services_wanted()) wf_start_common(g_display, g_window);
   XStoreName(g_display, g_window, "byteowl - morrowkit");
   join_desktop(g_display, g_window);

@@ -53,13 +53,10 @@ std::vector<std::uint8_t> lz_compress(const std::vector<std::uint8_t>& in) {
   while (!LZ_compress_finished(e.get())) {
     const auto room = static_cast<std::size_t>(LZ_compress_write_size(e.get()));
     const int n = static_cast<int>(std::min(room, in.size() - pos));
-    if (n > 0)
-      pos += static_cast<std::size_t>(LZ_compress_write(e.get(), in.data() + pos, n));
-    if (pos == in.size())
-      LZ_compress_finish(e.get());
+    if (n > 0) pos += static_cast<std::size_t>(LZ_compress_write(e.get(), in.data() + pos, n));
+    if (pos == in.size()) LZ_compress_finish(e.get());
     const int got = LZ_compress_read(e.get(), buffer.data(), static_cast<int>(buffer.size()));
-    if (got < 0)
-      throw std::runtime_error("LZ_compress_read failed");
+    if (got < 0) throw std::runtime_error("LZ_compress_read failed");
     out.insert(out.end(), buffer.begin(), buffer.begin() + got);
   }
   return out;
@@ -73,13 +70,10 @@ std::size_t lz_decompress(const std::vector<std::uint8_t>& in) {
   while (!LZ_decompress_finished(d.get())) {
     const auto room = static_cast<std::size_t>(LZ_decompress_write_size(d.get()));
     const int n = static_cast<int>(std::min(room, in.size() - pos));
-    if (n > 0)
-      pos += static_cast<std::size_t>(LZ_decompress_write(d.get(), in.data() + pos, n));
-    if (pos == in.size())
-      LZ_decompress_finish(d.get());
+    if (n > 0) pos += static_cast<std::size_t>(LZ_decompress_write(d.get(), in.data() + pos, n));
+    if (pos == in.size()) LZ_decompress_finish(d.get());
     const int got = LZ_decompress_read(d.get(), buffer.data(), static_cast<int>(buffer.size()));
-    if (got < 0)
-      throw std::runtime_error("LZ_decompress_read failed");
+    if (got < 0) throw std::runtime_error("LZ_decompress_read failed");
     total += static_cast<std::size_t>(got);
   }
   return total;
@@ -107,9 +101,8 @@ CodecTimes time_codec(int level, std::span<std::uint8_t> data, std::size_t piece
     }
   };
   CodecTimes times;
-  times.protect = best_seconds(3, [&] {
-    each_piece([&](auto blob, auto p) { kvarc::bch::protect(level, blob, p); });
-  });
+  times.protect = best_seconds(
+      3, [&] { each_piece([&](auto blob, auto p) { kvarc::bch::protect(level, blob, p); }); });
   times.repair = best_seconds(3, [&] {
     each_piece([&](auto blob, auto p) {
       const auto r = kvarc::bch::repair(level, blob, p);
@@ -120,7 +113,7 @@ CodecTimes time_codec(int level, std::span<std::uint8_t> data, std::size_t piece
   return times;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -138,8 +131,7 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> blob;
   const double compress_s = best_seconds(1, [&] { blob = lz_compress(sample); });
   const double decompress_s = best_seconds(3, [&] {
-    if (lz_decompress(blob) != sample.size())
-      throw std::runtime_error("round trip lost bytes");
+    if (lz_decompress(blob) != sample.size()) throw std::runtime_error("round trip lost bytes");
   });
   const double blob_mb = static_cast<double>(blob.size()) / 1e6;
   std::printf("sample %zu bytes, lzlib -6 blob %zu bytes\n", sample.size(), blob.size());
@@ -151,10 +143,10 @@ int main(int argc, char** argv) {
   // time on the sample's blob as a share of lzlib's time on the same blob.
   std::vector<std::uint8_t> data(64u << 20);
   std::mt19937_64 rng(1);
-  for (auto& b : data)
-    b = static_cast<std::uint8_t>(rng());
-  std::printf("level  t  parity/block  overhead  protect MB/s  repair MB/s  4 KiB blobs p/r MB/s"
-              "  +create  +test\n");
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  std::printf(
+      "level  t  parity/block  overhead  protect MB/s  repair MB/s  4 KiB blobs p/r MB/s"
+      "  +create  +test\n");
   for (int level = 1; level <= kvarc::bch::kMaxLevel; ++level) {
     const CodecTimes whole = time_codec(level, data, data.size());
     const CodecTimes small = time_codec(level, data, 4096);
@@ -163,10 +155,10 @@ int main(int argc, char** argv) {
     const double repair_on_blob = blob_mb / mb_per_s(data.size(), whole.repair);
     const double overhead = 100.0 * static_cast<double>(per_block) / kvarc::bch::kBlockBytes;
     std::printf("%5d %2d %9zu B %8.2f%% %13.0f %12.0f %10.0f / %-8.0f %7.2f%% %5.2f%%\n", level,
-                2 * level, per_block, overhead,
-                mb_per_s(data.size(), whole.protect), mb_per_s(data.size(), whole.repair),
-                mb_per_s(data.size(), small.protect), mb_per_s(data.size(), small.repair),
-                100.0 * protect_on_blob / compress_s, 100.0 * repair_on_blob / decompress_s);
+                2 * level, per_block, overhead, mb_per_s(data.size(), whole.protect),
+                mb_per_s(data.size(), whole.repair), mb_per_s(data.size(), small.protect),
+                mb_per_s(data.size(), small.repair), 100.0 * protect_on_blob / compress_s,
+                100.0 * repair_on_blob / decompress_s);
   }
 
   // The slow path: every block of 4 MiB damaged with 2E flipped bits, the most it repairs.

@@ -45,8 +45,8 @@ int main() {
     return 1;
   }
   const int screen = WFXDefaultScreen(display);
-  const Window window = XCreateSimpleWindow(display, WFXRootWindow(display, screen), 0, 0, 760,
-                                            560, 0, 0, 0x0d1117);
+  const Window window =
+      XCreateSimpleWindow(display, WFXRootWindow(display, screen), 0, 0, 760, 560, 0, 0, 0x0d1117);
   XMapWindow(display, window);
   XWindowAttributes attributes{};
   do XSync(display, False);
@@ -64,9 +64,17 @@ int main() {
     }
   };
   const xf::Design& design = xf::design_ref();
-  const xf::CardSpec card_spec{kW,    kH,    radius,  design.border_width, design.shadow_offset,
-                          design.shadow_blur, kShadow * design.shadow_strength,
-                          top,   bottom, kBorder, design.backdrop};
+  const xf::CardSpec card_spec{kW,
+                               kH,
+                               radius,
+                               design.border_width,
+                               design.shadow_offset,
+                               design.shadow_blur,
+                               kShadow * design.shadow_strength,
+                               top,
+                               bottom,
+                               kBorder,
+                               design.backdrop};
   const int margin = xf::card_margin(card_spec);
 
   const double render = median_ms(display, [&] {
@@ -96,9 +104,10 @@ int main() {
     XDestroyImage(image);
   });
 
-  std::printf("card %dx%d, radius %d, shadow %.2f x %.2f, image %dx%d, %dx%d on the window; "
-              "median of %d runs\n",
-              kW, kH, radius, kShadow, design.shadow_strength, iw, ih, cw, ch, kRuns);
+  std::printf(
+      "card %dx%d, radius %d, shadow %.2f x %.2f, image %dx%d, %dx%d on the window; "
+      "median of %d runs\n",
+      kW, kH, radius, kShadow, design.shadow_strength, iw, ih, cw, ch, kRuns);
   std::printf("%-28s %8.3f ms\n", "render_card_rgba", render);
   std::printf("%-28s %8.3f ms  %5.2fx hit\n", "draw_card, cache miss", miss, miss / hit);
   std::printf("%-28s %8.3f ms  %5.2fx read-back+put, %5.2fx plain fill\n", "draw_card, cache hit",

@@ -107,13 +107,13 @@ int main() {
   styles.window = window;
   styles.screen = screen;
   styles.gc = WFXDefaultGC(display, screen);
-  styles.add_style_ex("default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60}, {20, 20, 20}, 6,
-                      1, "-misc-fixed-medium-r-normal--13-*");
+  styles.add_style_ex("default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60}, {20, 20, 20}, 6, 1,
+                      "-misc-fixed-medium-r-normal--13-*");
   if (styles.items.empty()) return 1;
   XFontStruct* font = styles.items[0].font;
 
-  std::printf("%-22s %12s %12s %12s %10s %10s\n", "text view", "prefix ms", "build ms",
-              "cached ms", "draw ms", "speed-up");
+  std::printf("%-22s %12s %12s %12s %10s %10s\n", "text view", "prefix ms", "build ms", "cached ms",
+              "draw ms", "speed-up");
   for (const auto& [bytes, width] : {std::pair{4096, 16}, std::pair{65536, 64}}) {
     GtkTextView view;
     view.display = display;

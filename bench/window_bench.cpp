@@ -131,8 +131,10 @@ int main() {
   const double expose =
       median_ms([] { xf::retained_present(g_display, g_window, 0, 0, 760, 560); });
   const double redraw = median_ms(draw_all);
-  std::fprintf(report, "\nexpose of the whole window from the retained scene: %.2f ms "
-               "(full redraw %.2f ms, ratio %.1f)\n", expose, redraw, redraw / expose);
+  std::fprintf(report,
+               "\nexpose of the whole window from the retained scene: %.2f ms "
+               "(full redraw %.2f ms, ratio %.1f)\n",
+               expose, redraw, redraw / expose);
   unlink(path);
   std::fclose(report);
   return 0;

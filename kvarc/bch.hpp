@@ -27,9 +27,9 @@
 
 namespace kvarc::bch {
 
-constexpr std::size_t kBlockBytes = 512;   // data bytes in one code block at most
-constexpr std::size_t kInterleave = 64;    // blocks in one interleaved group
-constexpr std::size_t kGroupBytes = kInterleave * kBlockBytes; // data bytes one group covers
+constexpr std::size_t kBlockBytes = 512;  // data bytes in one code block at most
+constexpr std::size_t kInterleave = 64;   // blocks in one interleaved group
+constexpr std::size_t kGroupBytes = kInterleave * kBlockBytes;  // data bytes one group covers
 constexpr int kMaxLevel = 7;
 
 // The archive's field: GF(2^13) from x^13 + x^4 + x^3 + x + 1.
@@ -46,11 +46,11 @@ using Register = std::array<std::uint64_t, kMaxParityBits / 64>;
 // One binary BCH code: field, t, generator, tables.
 struct Code {
   gf::Field field;
-  int t = 0;                              // bit errors corrected per codeword
-  std::vector<std::uint8_t> generator;    // coefficient of x^i at index i; size R + 1
-  int parity_bits = 0;                    // R, the generator's degree
-  std::size_t parity_bytes = 0;           // R rounded up to whole bytes
-  std::array<Register, 256> byte_table{}; // byte_table[v] = v(x) * x^R mod g(x), top-aligned
+  int t = 0;                               // bit errors corrected per codeword
+  std::vector<std::uint8_t> generator;     // coefficient of x^i at index i; size R + 1
+  int parity_bits = 0;                     // R, the generator's degree
+  std::size_t parity_bytes = 0;            // R rounded up to whole bytes
+  std::array<Register, 256> byte_table{};  // byte_table[v] = v(x) * x^R mod g(x), top-aligned
   // Eight bytes per step: entry (k, v) is v(x) * x^(R + 8 * (7 - k)) mod g(x), top-aligned, in
   // the register's words_per_entry words, at index ((k * 256) + v) * words_per_entry.
   std::vector<std::uint64_t> slice_table;
@@ -98,9 +98,9 @@ Register remainder(const Code& code, std::span<const std::uint8_t> data);
 
 // --- blob layer: the archive's codes ---
 
-const Code& code_for_level(int level);     // level 1..7; corrects t = 2 * level bits per block
-std::size_t block_parity_bytes(int level); // parity bytes stored per block; 0 for level 0
-std::size_t parity_size(int level, std::uint64_t blob_size); // all parity bytes for a blob
+const Code& code_for_level(int level);      // level 1..7; corrects t = 2 * level bits per block
+std::size_t block_parity_bytes(int level);  // parity bytes stored per block; 0 for level 0
+std::size_t parity_size(int level, std::uint64_t blob_size);  // all parity bytes for a blob
 
 // Writes parity_size(level, blob.size()) bytes of parity for blob. Level 0 writes nothing.
 // Throws std::invalid_argument for a level outside 0..7 or a parity span of the wrong size.
@@ -115,4 +115,4 @@ struct RepairResult {
 // repair is counted and left as it was. Throws like protect.
 RepairResult repair(int level, std::span<std::uint8_t> blob, std::span<std::uint8_t> parity);
 
-} // namespace kvarc::bch
+}  // namespace kvarc::bch

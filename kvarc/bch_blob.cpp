@@ -74,8 +74,7 @@ bool repair_block(const Code& code, const Register& syndrome_register, const Gro
         static_cast<std::uint8_t>((syndrome_register[k / 64] >> (63 - k % 64)) & 1);
   const std::uint32_t data_bits = static_cast<std::uint32_t>(block_length(g, j) * 8);
   const auto positions = locate_errors(code, syndromes(code, remainder_bits), data_bits + r);
-  if (!positions)
-    return false;
+  if (!positions) return false;
   for (const std::uint32_t degree : *positions) {
     if (degree < r) {
       const std::uint32_t k = r - 1 - degree;
@@ -94,7 +93,7 @@ void check_sizes(int level, std::size_t blob_size, std::size_t parity_bytes) {
     throw std::invalid_argument("parity span does not match the blob's size");
 }
 
-} // namespace
+}  // namespace
 
 const Code& code_for_level(int level) {
   static const std::array<Code, kMaxLevel> codes = [] {
@@ -109,8 +108,7 @@ const Code& code_for_level(int level) {
 }
 
 std::size_t block_parity_bytes(int level) {
-  if (level == 0)
-    return 0;
+  if (level == 0) return 0;
   return code_for_level(level).parity_bytes;
 }
 
@@ -121,8 +119,7 @@ std::size_t parity_size(int level, std::uint64_t blob_size) {
 
 void protect(int level, std::span<const std::uint8_t> blob, std::span<std::uint8_t> parity) {
   check_sizes(level, blob.size(), parity.size());
-  if (level == 0)
-    return;
+  if (level == 0) return;
   const Code& code = code_for_level(level);
   std::array<Register, kInterleave> remainders;
   for (std::size_t offset = 0; offset < blob.size(); offset += kGroupBytes) {
@@ -137,8 +134,7 @@ void protect(int level, std::span<const std::uint8_t> blob, std::span<std::uint8
 RepairResult repair(int level, std::span<std::uint8_t> blob, std::span<std::uint8_t> parity) {
   check_sizes(level, blob.size(), parity.size());
   RepairResult result;
-  if (level == 0)
-    return result;
+  if (level == 0) return result;
   const Code& code = code_for_level(level);
   std::array<Register, kInterleave> remainders;
   for (std::size_t offset = 0; offset < blob.size(); offset += kGroupBytes) {
@@ -158,4 +154,4 @@ RepairResult repair(int level, std::span<std::uint8_t> blob, std::span<std::uint
   return result;
 }
 
-} // namespace kvarc::bch
+}  // namespace kvarc::bch

@@ -19,8 +19,7 @@ void flip_top_bit(Register& r, int k) {
 bool top_bit(const Register& r) { return (r[0] >> 63) != 0; }
 
 void shift_left_one(Register& r) {
-  for (std::size_t w = 0; w + 1 < r.size(); ++w)
-    r[w] = (r[w] << 1) | (r[w + 1] >> 63);
+  for (std::size_t w = 0; w + 1 < r.size(); ++w) r[w] = (r[w] << 1) | (r[w + 1] >> 63);
   r.back() <<= 1;
 }
 
@@ -64,8 +63,7 @@ std::vector<std::uint8_t> generator_polynomial(const gf::Field& field, int t) {
   std::vector<std::uint8_t> g{1};
   std::vector<bool> taken(field.order, false);
   for (std::uint32_t i = 1; i <= static_cast<std::uint32_t>(2 * t); ++i)
-    if (!taken[i])
-      g = multiply_binary(g, minimal_polynomial(field, i, taken));
+    if (!taken[i]) g = multiply_binary(g, minimal_polynomial(field, i, taken));
   return g;
 }
 
@@ -82,13 +80,12 @@ Register byte_contribution(const Code& code, std::uint8_t v) {
   for (int bit = 7; bit >= 0; --bit) {
     const std::uint64_t fed = std::uint64_t{top_bit(r)} ^ ((v >> bit) & 1u);
     shift_left_one(r);
-    for (std::size_t w = 0; w < r.size(); ++w)
-      r[w] ^= feedback[w] & (0 - fed);
+    for (std::size_t w = 0; w < r.size(); ++w) r[w] ^= feedback[w] & (0 - fed);
   }
   return r;
 }
 
-} // namespace
+}  // namespace
 
 Code make_code(int m, std::uint32_t primitive_polynomial, int t) {
   Code code;
@@ -131,8 +128,7 @@ std::vector<std::uint8_t> encode_bits(const Code& code, std::span<const std::uin
     cell[0] = static_cast<std::uint8_t>(feedback & code.generator[0]);
   }
   std::vector<std::uint8_t> codeword(cell);
-  for (const std::uint8_t bit : message)
-    codeword.push_back(static_cast<std::uint8_t>(bit & 1));
+  for (const std::uint8_t bit : message) codeword.push_back(static_cast<std::uint8_t>(bit & 1));
   return codeword;
 }
 
@@ -140,8 +136,7 @@ std::vector<Element> syndromes(const Code& code, std::span<const std::uint8_t> r
   const gf::Field& field = code.field;
   std::vector<Element> s(static_cast<std::size_t>(2 * code.t), 0);
   for (std::size_t k = 0; k < received.size(); ++k) {
-    if ((received[k] & 1) == 0)
-      continue;
+    if ((received[k] & 1) == 0) continue;
     for (std::size_t i = 1; i <= s.size(); ++i)
       s[i - 1] = gf::add(s[i - 1], field.exp[(i * k) % field.order]);
   }
@@ -167,8 +162,7 @@ std::vector<Element> berlekamp_massey(const gf::Field& field, std::span<const El
     // C(x) - d / b * x^gap * B(x)
     const Element scale = gf::mul(field, d, gf::inverse(field, b));
     std::vector<Element> next = c;
-    if (next.size() < b_poly.size() + gap)
-      next.resize(b_poly.size() + gap, 0);
+    if (next.size() < b_poly.size() + gap) next.resize(b_poly.size() + gap, 0);
     for (std::size_t i = 0; i < b_poly.size(); ++i)
       next[i + gap] = gf::add(next[i + gap], gf::mul(field, scale, b_poly[i]));
     if (2 * length <= n) {
@@ -181,23 +175,20 @@ std::vector<Element> berlekamp_massey(const gf::Field& field, std::span<const El
     }
     c = std::move(next);
   }
-  while (c.size() > 1 && c.back() == 0)
-    c.pop_back();
+  while (c.size() > 1 && c.back() == 0) c.pop_back();
   return c;
 }
 
 std::optional<std::vector<std::uint32_t>> chien_search(const gf::Field& field,
                                                        std::span<const Element> locator,
                                                        std::uint32_t length) {
-  if (length > field.order)
-    throw std::invalid_argument("search range longer than the code");
+  if (length > field.order) throw std::invalid_argument("search range longer than the code");
   const std::size_t degree = locator.empty() ? 0 : locator.size() - 1;
   // term[j] = Lambda_j * alpha^(-j p), kept as exponents and stepped by alpha^-j per position.
   std::vector<std::uint32_t> exponent;
   std::vector<std::uint32_t> step;
   for (std::size_t j = 1; j <= degree; ++j) {
-    if (locator[j] == 0)
-      continue;
+    if (locator[j] == 0) continue;
     exponent.push_back(field.log[locator[j]]);
     step.push_back(field.order - static_cast<std::uint32_t>(j % field.order));
   }
@@ -207,14 +198,11 @@ std::optional<std::vector<std::uint32_t>> chien_search(const gf::Field& field,
     for (std::size_t k = 0; k < exponent.size(); ++k) {
       sum = gf::add(sum, field.exp[exponent[k]]);
       exponent[k] += step[k];
-      if (exponent[k] >= field.order)
-        exponent[k] -= field.order;
+      if (exponent[k] >= field.order) exponent[k] -= field.order;
     }
-    if (sum == 0)
-      roots.push_back(p);
+    if (sum == 0) roots.push_back(p);
   }
-  if (roots.size() != degree)
-    return std::nullopt;
+  if (roots.size() != degree) return std::nullopt;
   return roots;
 }
 
@@ -224,11 +212,9 @@ std::optional<std::vector<std::uint32_t>> locate_errors(const Code& code,
   if (std::all_of(s.begin(), s.end(), [](Element e) { return e == 0; }))
     return std::vector<std::uint32_t>{};
   const std::vector<Element> locator = berlekamp_massey(code.field, s);
-  if (locator.size() - 1 > static_cast<std::size_t>(code.t))
-    return std::nullopt;
+  if (locator.size() - 1 > static_cast<std::size_t>(code.t)) return std::nullopt;
   auto positions = chien_search(code.field, locator, length);
-  if (!positions)
-    return std::nullopt;
+  if (!positions) return std::nullopt;
   // Accept only an error pattern that explains every syndrome: then it is the one pattern of at
   // most t errors that does. Syndromes of a binary word pass whenever the locator splits into
   // distinct roots; syndromes that no binary word has can split and still fail here.
@@ -236,19 +222,16 @@ std::optional<std::vector<std::uint32_t>> locate_errors(const Code& code,
     Element sum = 0;
     for (const std::uint32_t p : *positions)
       sum = gf::add(sum, code.field.exp[(i * p) % code.field.order]);
-    if (sum != s[i - 1])
-      return std::nullopt;
+    if (sum != s[i - 1]) return std::nullopt;
   }
   return positions;
 }
 
 std::optional<std::size_t> decode(const Code& code, std::span<std::uint8_t> received) {
-  const auto positions = locate_errors(code, syndromes(code, received),
-                                       static_cast<std::uint32_t>(received.size()));
-  if (!positions)
-    return std::nullopt;
-  for (const std::uint32_t p : *positions)
-    received[p] ^= 1;
+  const auto positions =
+      locate_errors(code, syndromes(code, received), static_cast<std::uint32_t>(received.size()));
+  if (!positions) return std::nullopt;
+  for (const std::uint32_t p : *positions) received[p] ^= 1;
   return positions->size();
 }
 
@@ -258,4 +241,4 @@ Register remainder(const Code& code, std::span<const std::uint8_t> data) {
   return r;
 }
 
-} // namespace kvarc::bch
+}  // namespace kvarc::bch

@@ -23,22 +23,19 @@ void shift_bytes(const Code& code, const std::uint8_t* first, std::size_t stride
                  Register* remainders) {
   std::uint64_t r[Chains][W];
   for (int c = 0; c < Chains; ++c)
-    for (int w = 0; w < W; ++w)
-      r[c][w] = remainders[c][static_cast<std::size_t>(w)];
+    for (int w = 0; w < W; ++w) r[c][w] = remainders[c][static_cast<std::size_t>(w)];
   const std::uint64_t* slice = code.slice_table.data();
   std::size_t row = 0;
   for (; row + 8 <= rows; row += 8, first += 8 * stride) {
     for (int c = 0; c < Chains; ++c) {
       const std::uint64_t top = r[c][0];
-      for (int w = 0; w + 1 < W; ++w)
-        r[c][w] = r[c][w + 1];
+      for (int w = 0; w + 1 < W; ++w) r[c][w] = r[c][w + 1];
       r[c][W - 1] = 0;
       for (std::size_t k = 0; k < 8; ++k) {
         const std::size_t v =
             ((top >> (56 - 8 * k)) & 0xFF) ^ first[k * stride + static_cast<std::size_t>(c)];
         const std::uint64_t* entry = slice + (k * 256 + v) * W;
-        for (int w = 0; w < W; ++w)
-          r[c][w] ^= entry[w];
+        for (int w = 0; w < W; ++w) r[c][w] ^= entry[w];
       }
     }
   }
@@ -52,8 +49,7 @@ void shift_bytes(const Code& code, const std::uint8_t* first, std::size_t stride
     }
   }
   for (int c = 0; c < Chains; ++c)
-    for (int w = 0; w < W; ++w)
-      remainders[c][static_cast<std::size_t>(w)] = r[c][w];
+    for (int w = 0; w < W; ++w) remainders[c][static_cast<std::size_t>(w)] = r[c][w];
 }
 
 // The same for any number of chains, in runs of four and then one at a time.
@@ -61,10 +57,8 @@ template <int W>
 void shift_bytes_any(const Code& code, const std::uint8_t* first, std::size_t stride,
                      std::size_t rows, std::size_t chains, Register* remainders) {
   std::size_t c = 0;
-  for (; c + 4 <= chains; c += 4)
-    shift_bytes<W, 4>(code, first + c, stride, rows, remainders + c);
-  for (; c < chains; ++c)
-    shift_bytes<W, 1>(code, first + c, stride, rows, remainders + c);
+  for (; c + 4 <= chains; c += 4) shift_bytes<W, 4>(code, first + c, stride, rows, remainders + c);
+  for (; c < chains; ++c) shift_bytes<W, 1>(code, first + c, stride, rows, remainders + c);
 }
 
 // Dispatches on the register width of the code: one case for each width a Register holds, which
@@ -73,10 +67,16 @@ static_assert(register_words(kMaxParityBits) == 3, "a case below for each regist
 inline void shift_bytes_strided(const Code& code, const std::uint8_t* first, std::size_t stride,
                                 std::size_t rows, std::size_t chains, Register* remainders) {
   switch (register_words(code.parity_bits)) {
-  case 1: shift_bytes_any<1>(code, first, stride, rows, chains, remainders); break;
-  case 2: shift_bytes_any<2>(code, first, stride, rows, chains, remainders); break;
-  case 3: shift_bytes_any<3>(code, first, stride, rows, chains, remainders); break;
+    case 1:
+      shift_bytes_any<1>(code, first, stride, rows, chains, remainders);
+      break;
+    case 2:
+      shift_bytes_any<2>(code, first, stride, rows, chains, remainders);
+      break;
+    case 3:
+      shift_bytes_any<3>(code, first, stride, rows, chains, remainders);
+      break;
   }
 }
 
-} // namespace kvarc::bch
+}  // namespace kvarc::bch

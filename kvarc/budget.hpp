@@ -43,7 +43,8 @@ inline std::uint64_t compression_bytes(int level, std::uint64_t input) {
 // 1,000 files at -6: 544 MiB counting input and output, 348 MiB counting input, plzip 430).
 inline std::uint64_t create_budget(int level, std::uint64_t total_input, unsigned workers) {
   const std::uint64_t member = 2 * std::uint64_t(level_parameters(level).dictionary_bytes);
-  const std::uint64_t members = std::clamp<std::uint64_t>((total_input + member - 1) / member, 1, workers);
+  const std::uint64_t members =
+      std::clamp<std::uint64_t>((total_input + member - 1) / member, 1, workers);
   return std::max<std::uint64_t>(members * (encoder_bytes(level, member) + member), 64u << 20);
 }
 
@@ -61,4 +62,4 @@ constexpr std::uint64_t reading_bytes(std::uint64_t stored, std::uint64_t conten
 // pool's budget, since a piece's bytes leave it when its commit hands the content on.
 constexpr std::uint64_t kWritingBytes = 32u << 20;
 
-} // namespace kvarc
+}  // namespace kvarc

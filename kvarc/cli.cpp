@@ -32,8 +32,8 @@ constexpr char kHighestParityDigit = char('0' + bch::kMaxLevel);
 struct Mode {
   std::string_view flag;
   std::size_t operands;
-  bool takes_level;   // -0..-9 and -e
-  bool takes_yes;     // -y
+  bool takes_level;  // -0..-9 and -e
+  bool takes_yes;    // -y
 };
 
 constexpr Mode kModes[] = {
@@ -54,7 +54,8 @@ bool single_digit(const std::string& s, char highest) {
 
 // True for an argument this mode would read as one of its options.
 bool option_of(const Mode& mode, const std::string& a) {
-  if (mode.takes_level && ((a.size() == 2 && a[0] == '-' && single_digit(a.substr(1), '9')) || a == "-e"))
+  if (mode.takes_level &&
+      ((a.size() == 2 && a[0] == '-' && single_digit(a.substr(1), '9')) || a == "-e"))
     return true;
   return mode.takes_yes && a == "-y";
 }
@@ -107,7 +108,7 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   return read_archive(first, &args[first_operand + 1], options.overwrite, err);
 }
 
-} // namespace
+}  // namespace
 
 void say(std::ostream& err, std::string_view text) { err << "kvarc: " << printable(text) << '\n'; }
 
@@ -124,4 +125,4 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return kFailure;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

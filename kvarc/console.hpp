@@ -6,4 +6,4 @@ namespace kvarc {
 // Windows would turn "\n" into "\r\n" on standard output and standard error; elsewhere a no-op.
 void use_binary_console();
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -4,4 +4,4 @@ namespace kvarc {
 
 void use_binary_console() {}
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -12,4 +12,4 @@ void use_binary_console() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -37,8 +37,8 @@ std::uint32_t multiply_mod(std::uint32_t a, std::uint32_t b) {
 
 // x^(8 * bytes) modulo the CRC polynomial, by repeated squaring.
 std::uint32_t x_to_bytes(std::uint64_t bytes) {
-  std::uint32_t result = 1u << 31;      // x^0
-  std::uint32_t power = 1u << 23;       // x^8, one byte
+  std::uint32_t result = 1u << 31;  // x^0
+  std::uint32_t power = 1u << 23;   // x^8, one byte
   for (; bytes != 0; bytes >>= 1) {
     if (bytes & 1) result = multiply_mod(result, power);
     power = multiply_mod(power, power);
@@ -46,7 +46,7 @@ std::uint32_t x_to_bytes(std::uint64_t bytes) {
   return result;
 }
 
-} // namespace
+}  // namespace
 
 // Hot path: slicing by eight, since every byte of every entry passes through here.
 std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t crc) {
@@ -70,4 +70,4 @@ std::uint32_t crc32_combine(std::uint32_t crc_a, std::uint32_t crc_b, std::uint6
   return multiply_mod(x_to_bytes(length_b), crc_a) ^ crc_b;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

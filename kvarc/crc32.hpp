@@ -13,4 +13,4 @@ std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t crc = 0);
 // different threads give the CRC of the whole content without a second pass over it.
 std::uint32_t crc32_combine(std::uint32_t crc_a, std::uint32_t crc_b, std::uint64_t length_b);
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -28,7 +28,7 @@ struct Source {
   std::string disk_path;
   std::string stored_path;
   fs::Status status;
-  source::Links links = source::Links::refuse;   // follow: SRC itself, a link the user named
+  source::Links links = source::Links::refuse;  // follow: SRC itself, a link the user named
 };
 
 // What a create could not archive as it found it. Each thing is named as it is found; any of
@@ -43,7 +43,9 @@ struct Findings {
   }
 };
 
-std::string last_component(const std::string& stored) { return stored.substr(stored.rfind('/') + 1); }
+std::string last_component(const std::string& stored) {
+  return stored.substr(stored.rfind('/') + 1);
+}
 
 using Visit = std::function<void(const Source&)>;
 
@@ -51,14 +53,16 @@ using Visit = std::function<void(const Source&)>;
 // only the names of the directories on the way down, so memory does not grow with the tree.
 // Links and special files are left out with a message: extraction never has to create a link,
 // so it can never be led through one.
-void walk(const std::string& disk, const std::string& stored, const fs::Status& st, const Visit& visit,
-          Findings& found) {
+void walk(const std::string& disk, const std::string& stored, const fs::Status& st,
+          const Visit& visit, Findings& found) {
   if (st.kind == fs::Kind::symlink) return found.left_out(disk + ": symbolic link not archived");
-  if (st.kind == fs::Kind::other) return found.left_out(disk + ": not a regular file or directory, not archived");
+  if (st.kind == fs::Kind::other)
+    return found.left_out(disk + ": not a regular file or directory, not archived");
   if (std::string why = check_entry_path(stored, fs::kWindowsNames); !why.empty())
     return found.left_out(disk + ": name not archived (" + why + ")");
   // Stored as it is, byte for byte; a system that wants UTF-8 names may refuse it.
-  if (!valid_utf8(last_component(stored))) say(found.err, disk + ": name is not valid UTF-8, stored as it is");
+  if (!valid_utf8(last_component(stored)))
+    say(found.err, disk + ": name is not valid UTF-8, stored as it is");
   visit({disk, stored, st});
   if (st.kind != fs::Kind::directory) return;
   std::vector<std::string> names;
@@ -96,15 +100,16 @@ struct PendingEntry {
   std::string path;
   std::uint64_t header_offset = 0;
   std::uint64_t data_offset = 0;
-  std::vector<std::uint8_t> staging;    // blob bytes not yet handed to a parity job
-  std::uint64_t staging_offset = 0;     // their offset in the blob
+  std::vector<std::uint8_t> staging;  // blob bytes not yet handed to a parity job
+  std::uint64_t staging_offset = 0;   // their offset in the blob
   bool complete = false;
   std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> waiting_parity;
 };
 
 class ArchiveWriter {
-public:
-  ArchiveWriter(fs::File& out, OrderedPool& pool, std::vector<source::Identity> excluded, Findings& found)
+ public:
+  ArchiveWriter(fs::File& out, OrderedPool& pool, std::vector<source::Identity> excluded,
+                Findings& found)
       : out_(out), pool_(pool), excluded_(std::move(excluded)), found_(found) {
     append(encode_file_header());
   }
@@ -142,7 +147,8 @@ public:
     // files have no bytes to add and travel with the run in their place; a file of several
     // members cuts it.
     if (h.original <= member_bytes && (h.original || !small_.empty())) {
-      if (small_bytes_ + h.original > choose_run_bytes(level, member_bytes) || small_.size() == kMaxRunEntries)
+      if (small_bytes_ + h.original > choose_run_bytes(level, member_bytes) ||
+          small_.size() == kMaxRunEntries)
         send_small_files();
       std::vector<std::uint8_t> content(h.original);
       std::string failure;
@@ -183,7 +189,7 @@ public:
     out_.close();
   }
 
-private:
+ private:
   void append(std::span<const std::uint8_t> data) {
     out_.write_at(position_, data);
     position_ += data.size();
@@ -198,7 +204,8 @@ private:
   }
 
   bool is_the_archive_being_written(const Source& source) const {
-    return last_component(source.stored_path) == writing_name_ && fs::absolute_path(source.disk_path) == writing_path_;
+    return last_component(source.stored_path) == writing_name_ &&
+           fs::absolute_path(source.disk_path) == writing_path_;
   }
 
   // A file that shrank is stored as read. The header is written later, by a commit.
@@ -213,8 +220,8 @@ private:
   }
 
   // Names a file that could not be read whole or changed while it was read.
-  void check_after(const Source& source, source::Input& in, const source::Snapshot& before, std::uint64_t read,
-                   const std::string& failure) {
+  void check_after(const Source& source, source::Input& in, const source::Snapshot& before,
+                   std::uint64_t read, const std::string& failure) {
     const fs::Status after = in.snapshot().status;
     if (!failure.empty())
       found_.left_out(failure + ", only the first " + std::to_string(read) + " bytes stored");
@@ -235,31 +242,35 @@ private:
     if (small_.empty()) return;
     auto files = std::make_shared<std::vector<SmallFile>>(std::move(small_));
     const int level = files->front().header.level;
-    const std::uint64_t held = compression_bytes(level, small_bytes_) + files->size() * kSmallFileBytes;
+    const std::uint64_t held =
+        compression_bytes(level, small_bytes_) + files->size() * kSmallFileBytes;
     small_.clear();
     small_bytes_ = 0;
-    pool_.submit([this, files, level]() -> OrderedPool::Commit {
-      pack_small_files(*files, level);
-      for (SmallFile& f : *files) {
-        f.content.clear();
-        f.content.shrink_to_fit();
-      }
-      return [this, files] {
-        for (SmallFile& f : *files) {
-          const std::uint64_t header_parity = header_parity_size(f.header, f.path.size());
-          f.header.stored += header_parity;
-          const EntryHeaderBytes header = encode_entry_header(f.header, f.path);
-          append(header);
-          append({reinterpret_cast<const std::uint8_t*>(f.path.data()), f.path.size()});
-          append(header_parity_of(f.header, header, f.path, header_parity));
-          append(f.blob);
-          append(f.parity);
-        }
-      };
-    }, held);
+    pool_.submit(
+        [this, files, level]() -> OrderedPool::Commit {
+          pack_small_files(*files, level);
+          for (SmallFile& f : *files) {
+            f.content.clear();
+            f.content.shrink_to_fit();
+          }
+          return [this, files] {
+            for (SmallFile& f : *files) {
+              const std::uint64_t header_parity = header_parity_size(f.header, f.path.size());
+              f.header.stored += header_parity;
+              const EntryHeaderBytes header = encode_entry_header(f.header, f.path);
+              append(header);
+              append({reinterpret_cast<const std::uint8_t*>(f.path.data()), f.path.size()});
+              append(header_parity_of(f.header, header, f.path, header_parity));
+              append(f.blob);
+              append(f.parity);
+            }
+          };
+        },
+        held);
   }
 
-  std::shared_ptr<PendingEntry> entry_for(const Source& source, const fs::Status& st, int level, int parity_level) {
+  std::shared_ptr<PendingEntry> entry_for(const Source& source, const fs::Status& st, int level,
+                                          int parity_level) {
     auto entry = std::make_shared<PendingEntry>();
     entry->path = source.stored_path;
     EntryHeader& h = entry->header;
@@ -277,11 +288,12 @@ private:
   // workers compress them. `done` counts the bytes read, fewer when the file shrank. Returns
   // why reading failed, or nothing; what was read before stays submitted. Only the read's own
   // failure is caught: one of the archive's, rethrown by submit(), ends the create.
-  std::string compress_file(source::Input& in, const std::shared_ptr<PendingEntry>& entry, std::uint64_t& done) {
+  std::string compress_file(source::Input& in, const std::shared_ptr<PendingEntry>& entry,
+                            std::uint64_t& done) {
     const int level = entry->header.level;
     while (done < entry->header.original) {
-      const std::uint64_t want = std::min<std::uint64_t>(entry->header.member_bytes,
-                                                         entry->header.original - done);
+      const std::uint64_t want =
+          std::min<std::uint64_t>(entry->header.member_bytes, entry->header.original - done);
       std::vector<std::uint8_t> chunk(want);
       try {
         chunk.resize(in.read(chunk));
@@ -291,21 +303,23 @@ private:
       if (chunk.empty()) return {};
       const std::uint64_t got = chunk.size();
       done += got;
-      pool_.submit([this, entry, level, chunk = std::move(chunk)]() -> OrderedPool::Commit {
-        // Data that does not shrink is stored as it is; data that plainly will not is not
-        // even tried, which costs about the time of reading it.
-        const bool hopeless = looks_incompressible(chunk);
-        auto member = std::make_shared<std::vector<std::uint8_t>>(hopeless ? std::vector<std::uint8_t>()
-                                                                              : compress_member(level, chunk));
-        const bool stored = hopeless || member->size() >= chunk.size();
-        if (stored) *member = store_member(chunk);
-        const std::uint32_t crc = crc32(chunk);
-        const std::uint64_t length = chunk.size();
-        return [this, entry, member, crc, length, stored] {
-          entry->header.stored_members |= stored;
-          add_member(entry, *member, crc, length);
-        };
-      }, compression_bytes(level, got));
+      pool_.submit(
+          [this, entry, level, chunk = std::move(chunk)]() -> OrderedPool::Commit {
+            // Data that does not shrink is stored as it is; data that plainly will not is not
+            // even tried, which costs about the time of reading it.
+            const bool hopeless = looks_incompressible(chunk);
+            auto member = std::make_shared<std::vector<std::uint8_t>>(
+                hopeless ? std::vector<std::uint8_t>() : compress_member(level, chunk));
+            const bool stored = hopeless || member->size() >= chunk.size();
+            if (stored) *member = store_member(chunk);
+            const std::uint32_t crc = crc32(chunk);
+            const std::uint64_t length = chunk.size();
+            return [this, entry, member, crc, length, stored] {
+              entry->header.stored_members |= stored;
+              add_member(entry, *member, crc, length);
+            };
+          },
+          compression_bytes(level, got));
       if (got < want) return {};
     }
     return {};
@@ -324,17 +338,21 @@ private:
 
   // Gives the first `count` staged bytes to a worker for their parity.
   void hand_out_parity(const std::shared_ptr<PendingEntry>& entry, std::size_t count) {
-    std::vector<std::uint8_t> piece(entry->staging.begin(), entry->staging.begin() + std::ptrdiff_t(count));
+    std::vector<std::uint8_t> piece(entry->staging.begin(),
+                                    entry->staging.begin() + std::ptrdiff_t(count));
     entry->staging.erase(entry->staging.begin(), entry->staging.begin() + std::ptrdiff_t(count));
     const int level = entry->header.parity_level;
     const std::uint64_t at = bch::parity_size(level, entry->staging_offset);
     entry->staging_offset += count;
     const std::uint64_t held = parity_bytes(count, bch::parity_size(level, count));
-    pool_.push([this, entry, level, at, piece = std::move(piece)]() -> OrderedPool::Commit {
-      auto parity = std::make_shared<std::vector<std::uint8_t>>(bch::parity_size(level, piece.size()));
-      bch::protect(level, piece, *parity);
-      return [this, entry, at, parity] { place_parity(*entry, at, std::move(*parity)); };
-    }, held);
+    pool_.push(
+        [this, entry, level, at, piece = std::move(piece)]() -> OrderedPool::Commit {
+          auto parity =
+              std::make_shared<std::vector<std::uint8_t>>(bch::parity_size(level, piece.size()));
+          bch::protect(level, piece, *parity);
+          return [this, entry, at, parity] { place_parity(*entry, at, std::move(*parity)); };
+        },
+        held);
   }
 
   void place_parity(PendingEntry& entry, std::uint64_t at, std::vector<std::uint8_t> parity) {
@@ -360,7 +378,8 @@ private:
   }
 
   // The header's own parity, over its 80 bytes and the path, which goes right after the path.
-  static std::vector<std::uint8_t> header_parity_of(const EntryHeader& h, const EntryHeaderBytes& header,
+  static std::vector<std::uint8_t> header_parity_of(const EntryHeader& h,
+                                                    const EntryHeaderBytes& header,
                                                     const std::string& path, std::uint64_t size) {
     std::vector<std::uint8_t> parity(size);
     if (size == 0) return parity;
@@ -372,18 +391,18 @@ private:
 
   fs::File& out_;
   OrderedPool& pool_;
-  std::vector<source::Identity> excluded_;   // the archive itself, old and new
+  std::vector<source::Identity> excluded_;  // the archive itself, old and new
   Findings& found_;
   std::optional<source::Identity> writing_;
   std::string writing_name_;
   std::string writing_path_;
   std::uint64_t position_ = 0;
   std::uint64_t entries_ = 0;
-  std::vector<SmallFile> small_;    // consecutive small files not yet given to a worker
+  std::vector<SmallFile> small_;  // consecutive small files not yet given to a worker
   std::uint64_t small_bytes_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 int create_archive(const CreateOptions& options, std::ostream& err) {
   std::vector<source::Identity> excluded;
@@ -402,7 +421,8 @@ int create_archive(const CreateOptions& options, std::ostream& err) {
       say(err, options.archive + ": exists (use -y to overwrite)");
       return kFailure;
     }
-    if (std::optional<source::Snapshot> old = source::follow(options.archive)) excluded.push_back(old->identity);
+    if (std::optional<source::Snapshot> old = source::follow(options.archive))
+      excluded.push_back(old->identity);
   }
   const std::optional<fs::Status> named = fs::status(options.source);
   const std::optional<source::Snapshot> top = source::follow(options.source);
@@ -419,8 +439,10 @@ int create_archive(const CreateOptions& options, std::ostream& err) {
   std::uint64_t total = 0;
   std::ostringstream quiet;
   Findings unsaid{quiet};
-  walk(options.source, name, top->status,
-       [&](const Source& s) { total += s.status.kind == fs::Kind::file ? s.status.size : 0; }, unsaid);
+  walk(
+      options.source, name, top->status,
+      [&](const Source& s) { total += s.status.kind == fs::Kind::file ? s.status.size : 0; },
+      unsaid);
   const unsigned workers = worker_count();
   const std::uint32_t member_bytes = choose_member_bytes(options.level, total, workers);
 
@@ -431,16 +453,19 @@ int create_archive(const CreateOptions& options, std::ostream& err) {
     ArchiveWriter writer(temporary.file(), pool, std::move(excluded), found);
     writer.writing(temporary.path());
     bool first = true;
-    walk(options.source, name, top->status, [&](Source s) {
-      // SRC itself is followed when it is a link: the user named it.
-      if (first) s.links = source::Links::follow;
-      first = false;
-      writer.add(s, options.level, options.parity_level, member_bytes);
-    }, found);
+    walk(
+        options.source, name, top->status,
+        [&](Source s) {
+          // SRC itself is followed when it is a link: the user named it.
+          if (first) s.links = source::Links::follow;
+          first = false;
+          writer.add(s, options.level, options.parity_level, member_bytes);
+        },
+        found);
     writer.close(options.parity_level, workers);
   }
   temporary.commit();
   return found.incomplete ? kFailure : kOk;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -33,7 +33,7 @@ struct Found {
 
 // An open directory at or below DESTDIR, closed by its destructor.
 class Directory {
-public:
+ public:
   Directory(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   ~Directory();
   Directory(const Directory&) = delete;
@@ -43,7 +43,7 @@ public:
   // DESTDIR/a/b, for messages only: nothing is ever opened through it.
   const std::string& path() const { return path_; }
 
-private:
+ private:
   std::intptr_t handle_;
   std::string path_;
 };
@@ -57,7 +57,8 @@ DirectoryPtr open_destination(const std::string& path);
 // The subdirectory `name` of `parent`, never through a link, made when missing and `make`
 // (0777 less the umask); `made` says whether this call made it. Nothing when the name is
 // anything but a real directory. Throws Error for any other failure.
-DirectoryPtr open_subdirectory(const DirectoryPtr& parent, const std::string& name, bool make, bool& made);
+DirectoryPtr open_subdirectory(const DirectoryPtr& parent, const std::string& name, bool make,
+                               bool& made);
 
 // Several components at once ("a/b/c") where the platform can resolve them in one step without
 // following links; nothing when it cannot, when a component is missing or is not a directory.
@@ -74,14 +75,16 @@ void set_directory_mode_and_time(const Directory& directory, std::optional<std::
 // running as root (like tar). Set-user-id, set-group-id and sticky are never restored anyway.
 std::uint32_t mode_mask();
 
-inline std::uint32_t extracted_mode(std::uint32_t stored, std::uint32_t mask) { return stored & 0777 & ~mask; }
+inline std::uint32_t extracted_mode(std::uint32_t stored, std::uint32_t mask) {
+  return stored & 0777 & ~mask;
+}
 
 // A file written under a temporary name beside `name` in `parent` ("name.kvarc-tmp", then with
 // a number) and renamed over `name` only when complete; removed through its parent's handle
 // otherwise. Windows writes a name that does not exist yet in place, created exclusively, and
 // removes it through its own handle when it is not completed.
 class NewFile {
-public:
+ public:
   NewFile(DirectoryPtr parent, std::string name);
   ~NewFile();
   NewFile(const NewFile&) = delete;
@@ -95,7 +98,7 @@ public:
   // written through or changed.
   void commit();
 
-private:
+ private:
   void remove_temporary();
 
   DirectoryPtr parent_;
@@ -109,7 +112,7 @@ private:
 // component, making what is missing, and keeps the last one open, so the entries of one
 // directory do not walk again; at most a few handles are open however deep the tree.
 class Tree {
-public:
+ public:
   explicit Tree(const std::string& destination);
 
   // The directory of the components of `path` (a checked entry path) before its last, made
@@ -126,7 +129,7 @@ public:
 
   const std::string& destination() const { return root_->path(); }
 
-private:
+ private:
   DirectoryPtr walk(std::string_view relative, bool make, std::string& blocked);
 
   DirectoryPtr root_;
@@ -135,4 +138,4 @@ private:
   std::set<std::string> made_;
 };
 
-} // namespace kvarc::dest
+}  // namespace kvarc::dest

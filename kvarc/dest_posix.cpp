@@ -48,7 +48,7 @@ Kind kind_of(mode_t mode) {
   return Kind::other;
 }
 
-} // namespace
+}  // namespace
 
 Directory::~Directory() { ::close(int(handle_)); }
 
@@ -65,13 +65,15 @@ DirectoryPtr open_destination(const std::string& path) {
   return std::make_shared<const Directory>(fd, path);
 }
 
-DirectoryPtr open_subdirectory(const DirectoryPtr& parent, const std::string& name, bool make, bool& made) {
+DirectoryPtr open_subdirectory(const DirectoryPtr& parent, const std::string& name, bool make,
+                               bool& made) {
   const std::string path = parent->path() + "/" + name;
   made = false;
   // A second try after making it, and one more should another process remove it in between.
   for (int attempt = 0; attempt < 3; ++attempt) {
     // O_NOFOLLOW with O_DIRECTORY refuses a link in the name's place (ENOTDIR or ELOOP).
-    const int fd = openat(fd_of(*parent), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        openat(fd_of(*parent), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) return std::make_shared<const Directory>(fd, path);
     if (errno == ENOTDIR || errno == ELOOP) return nullptr;
     if (errno != ENOENT) fail(path);
@@ -92,7 +94,7 @@ DirectoryPtr open_below(const DirectoryPtr& parent, const std::string& relative)
 }
 
 Found find(const Directory& parent, const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   if (fstatat(fd_of(parent), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return {};
     fail(parent.path() + "/" + name);
@@ -105,15 +107,16 @@ void set_directory_mode_and_time(const Directory& directory, std::optional<std::
   fs::set_handle_mode_and_time(directory.handle(), mode, seconds, nanoseconds, directory.path());
 }
 
-NewFile::NewFile(DirectoryPtr parent, std::string name) : parent_(std::move(parent)), name_(std::move(name)) {
+NewFile::NewFile(DirectoryPtr parent, std::string name)
+    : parent_(std::move(parent)), name_(std::move(name)) {
   constexpr unsigned kAttempts = 100;
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
     temporary_ = name_ + ".kvarc-tmp" + (attempt ? std::to_string(attempt) : std::string());
     // Owner only until the stored mode is set on the complete file.
     int error = 0;
     const bool made = create_removed_on_interrupt(parent_->path() + "/" + temporary_, [&] {
-      const int fd = openat(fd_of(*parent_), temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0600);
+      const int fd = openat(fd_of(*parent_), temporary_.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd >= 0) handle_ = fd;
       error = errno;
       return fd >= 0;
@@ -138,12 +141,13 @@ void NewFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> data)
   fs::write_handle_at(handle_, offset, data, parent_->path() + "/" + name_);
 }
 
-void NewFile::set_mode_and_time(std::uint32_t mode, std::int64_t seconds, std::uint32_t nanoseconds) {
+void NewFile::set_mode_and_time(std::uint32_t mode, std::int64_t seconds,
+                                std::uint32_t nanoseconds) {
   fs::set_handle_mode_and_time(handle_, mode, seconds, nanoseconds, parent_->path() + "/" + name_);
 }
 
 FileId NewFile::id() {
-  struct stat st{};
+  struct stat st {};
   if (fstat(int(handle_), &st) != 0) fail(parent_->path() + "/" + name_);
   return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
 }
@@ -158,4 +162,4 @@ void NewFile::commit() {
   forget_on_interrupt(parent_->path() + "/" + temporary_);
 }
 
-} // namespace kvarc::dest
+}  // namespace kvarc::dest

@@ -6,10 +6,13 @@ Tree::Tree(const std::string& destination) : root_(open_destination(destination)
 
 DirectoryPtr Tree::parent_of(std::string_view path, std::string& blocked) {
   const std::size_t slash = path.rfind('/');
-  return walk(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash), true, blocked);
+  return walk(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash), true,
+              blocked);
 }
 
-DirectoryPtr Tree::directory(std::string_view path, std::string& blocked) { return walk(path, true, blocked); }
+DirectoryPtr Tree::directory(std::string_view path, std::string& blocked) {
+  return walk(path, true, blocked);
+}
 
 DirectoryPtr Tree::reopen(std::string_view path) {
   std::string blocked;
@@ -32,7 +35,8 @@ DirectoryPtr Tree::walk(std::string_view relative, bool make, std::string& block
     const std::size_t slash = relative.find('/', start);
     const std::size_t end = slash == std::string_view::npos ? relative.size() : slash;
     bool made = false;
-    DirectoryPtr next = open_subdirectory(at, std::string(relative.substr(start, end - start)), make, made);
+    DirectoryPtr next =
+        open_subdirectory(at, std::string(relative.substr(start, end - start)), make, made);
     if (!next) {
       blocked = root_->path() + "/" + std::string(relative.substr(0, end));
       return nullptr;
@@ -47,4 +51,4 @@ DirectoryPtr Tree::walk(std::string_view relative, bool make, std::string& block
   return found;
 }
 
-} // namespace kvarc::dest
+}  // namespace kvarc::dest

@@ -21,12 +21,12 @@ constexpr NTSTATUS kNameCollision = NTSTATUS(0xC0000035L);
 constexpr NTSTATUS kPathNotFound = NTSTATUS(0xC000003AL);
 constexpr NTSTATUS kNotADirectory = NTSTATUS(0xC0000103L);
 constexpr NTSTATUS kIsADirectory = NTSTATUS(0xC00000BAL);
-constexpr ULONG_PTR kFileCreated = 2;   // IO_STATUS_BLOCK.Information after FILE_OPEN_IF
+constexpr ULONG_PTR kFileCreated = 2;  // IO_STATUS_BLOCK.Information after FILE_OPEN_IF
 
 // Directories are held without FILE_SHARE_DELETE: while kvarc works in one, nobody can rename
 // it away or delete it and put a link in its place.
-constexpr ACCESS_MASK kDirectoryAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
-                                         FILE_WRITE_ATTRIBUTES;
+constexpr ACCESS_MASK kDirectoryAccess =
+    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
 constexpr ULONG kDirectoryShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr ULONG kAnyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -46,17 +46,18 @@ HANDLE handle_of(const Directory& d) { return reinterpret_cast<HANDLE>(d.handle(
 
 // Opens `name`, one component, relative to the directory `parent`, never following a reparse
 // point in its place.
-NTSTATUS open_relative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
-                       ULONG options, HANDLE& out, ULONG_PTR* information = nullptr) {
+NTSTATUS open_relative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share,
+                       ULONG disposition, ULONG options, HANDLE& out,
+                       ULONG_PTR* information = nullptr) {
   UNICODE_STRING text;
   text.Buffer = const_cast<PWSTR>(name.c_str());
   text.Length = text.MaximumLength = USHORT(name.size() * sizeof(wchar_t));
   OBJECT_ATTRIBUTES attributes;
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
   IO_STATUS_BLOCK io{};
-  const NTSTATUS status =
-      NtCreateFile(&out, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
-                   options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  const NTSTATUS status = NtCreateFile(
+      &out, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+      disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   if (information) *information = io.Information;
   return status;
 }
@@ -64,7 +65,8 @@ NTSTATUS open_relative(HANDLE parent, const std::wstring& name, ACCESS_MASK acce
 std::wstring final_path(HANDLE h) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
+    const DWORD n =
+        GetFinalPathNameByHandleW(h, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
     if (n == 0) return {};
     if (n < path.size()) {
       path.resize(n);
@@ -83,8 +85,8 @@ bool is_child(HANDLE child, HANDLE parent, const std::wstring& name) {
   if (expected.back() != L'\\') expected += L'\\';
   expected += name;
   const std::wstring actual = final_path(child);
-  return CompareStringOrdinal(actual.c_str(), int(actual.size()), expected.c_str(), int(expected.size()), TRUE) ==
-         CSTR_EQUAL;
+  return CompareStringOrdinal(actual.c_str(), int(actual.size()), expected.c_str(),
+                              int(expected.size()), TRUE) == CSTR_EQUAL;
 }
 
 // The file's index. Everything that the walk reaches below DESTDIR is on DESTDIR's volume: it
@@ -95,7 +97,8 @@ bool is_child(HANDLE child, HANDLE parent, const std::wstring& name) {
 NTSTATUS id_of(HANDLE h, FileId& id) {
   FILE_INTERNAL_INFORMATION index{};
   IO_STATUS_BLOCK io{};
-  const NTSTATUS status = NtQueryInformationFile(h, &io, &index, sizeof index, FileInternalInformation);
+  const NTSTATUS status =
+      NtQueryInformationFile(h, &io, &index, sizeof index, FileInternalInformation);
   if (status == 0) id = {0, std::uint64_t(index.IndexNumber.QuadPart)};
   return status;
 }
@@ -108,7 +111,7 @@ struct Handle {
   }
 };
 
-} // namespace
+}  // namespace
 
 Directory::~Directory() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
 
@@ -118,26 +121,30 @@ DirectoryPtr open_destination(const std::string& path) {
   const std::wstring name = fs::wide(path);
   if (!CreateDirectoryW(name.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
     fs::fail(path, GetLastError());
-  HANDLE h = CreateFileW(name.c_str(), kDirectoryAccess | SYNCHRONIZE, kDirectoryShare, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileW(name.c_str(), kDirectoryAccess | SYNCHRONIZE, kDirectoryShare, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) fs::fail(path, GetLastError());
   return std::make_shared<const Directory>(reinterpret_cast<std::intptr_t>(h), path);
 }
 
-DirectoryPtr open_subdirectory(const DirectoryPtr& parent, const std::string& name, bool make, bool& made) {
+DirectoryPtr open_subdirectory(const DirectoryPtr& parent, const std::string& name, bool make,
+                               bool& made) {
   const std::string path = parent->path() + "/" + name;
   const std::wstring wname = fs::wide(name);
   HANDLE h = nullptr;
   ULONG_PTR information = 0;
-  const NTSTATUS status = open_relative(handle_of(*parent), wname, kDirectoryAccess, kDirectoryShare,
-                                        make ? FILE_OPEN_IF : FILE_OPEN, FILE_DIRECTORY_FILE, h, &information);
+  const NTSTATUS status =
+      open_relative(handle_of(*parent), wname, kDirectoryAccess, kDirectoryShare,
+                    make ? FILE_OPEN_IF : FILE_OPEN, FILE_DIRECTORY_FILE, h, &information);
   made = status == 0 && information == kFileCreated;
-  if (status == kNotADirectory || (!make && (status == kNameNotFound || status == kPathNotFound))) return nullptr;
+  if (status == kNotADirectory || (!make && (status == kNameNotFound || status == kPathNotFound)))
+    return nullptr;
   if (status != 0) fail_status(path, status);
   auto directory = std::make_shared<const Directory>(reinterpret_cast<std::intptr_t>(h), path);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) fs::fail(path, GetLastError());
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
       !is_child(h, handle_of(*parent), wname))
     return nullptr;
   return directory;
@@ -152,14 +159,17 @@ DirectoryPtr open_below(const DirectoryPtr&, const std::string&) {
 Found find(const Directory& parent, const std::string& name) {
   const std::wstring wname = fs::wide(name);
   Handle h;
-  const NTSTATUS status = open_relative(handle_of(parent), wname, FILE_READ_ATTRIBUTES, kAnyShare, FILE_OPEN, 0, h.h);
+  const NTSTATUS status =
+      open_relative(handle_of(parent), wname, FILE_READ_ATTRIBUTES, kAnyShare, FILE_OPEN, 0, h.h);
   if (status == kNameNotFound || status == kPathNotFound) return {};
   if (status != 0) fail_status(parent.path() + "/" + name, status);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h.h, &info)) fs::fail(parent.path() + "/" + name, GetLastError());
   Found found{Kind::file, {}};
-  if (const NTSTATUS status = id_of(h.h, found.id); status != 0) fail_status(parent.path() + "/" + name, status);
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !is_child(h.h, handle_of(parent), wname))
+  if (const NTSTATUS status = id_of(h.h, found.id); status != 0)
+    fail_status(parent.path() + "/" + name, status);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !is_child(h.h, handle_of(parent), wname))
     found.kind = Kind::link;
   else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
     found.kind = Kind::directory;
@@ -168,10 +178,11 @@ Found find(const Directory& parent, const std::string& name) {
   return found;
 }
 
-void set_directory_mode_and_time(const Directory& directory, std::optional<std::uint32_t>, std::int64_t seconds,
-                                 std::uint32_t nanoseconds) {
+void set_directory_mode_and_time(const Directory& directory, std::optional<std::uint32_t>,
+                                 std::int64_t seconds, std::uint32_t nanoseconds) {
   // A directory's read-only attribute means something else on Windows: only the time is set.
-  fs::set_handle_mode_and_time(directory.handle(), std::nullopt, seconds, nanoseconds, directory.path());
+  fs::set_handle_mode_and_time(directory.handle(), std::nullopt, seconds, nanoseconds,
+                               directory.path());
 }
 
 // A name that is not there yet is created exclusively and written in place. An exclusive create
@@ -180,15 +191,16 @@ void set_directory_mode_and_time(const Directory& directory, std::optional<std::
 // and deletes by the path a file was opened under and so cannot rename or remove a temporary
 // while another process has its directory swapped for a link. Only an existing file is
 // replaced through a temporary and a rename, which keeps the replacement atomic.
-NewFile::NewFile(DirectoryPtr parent, std::string name) : parent_(std::move(parent)), name_(std::move(name)) {
+NewFile::NewFile(DirectoryPtr parent, std::string name)
+    : parent_(std::move(parent)), name_(std::move(name)) {
   // FILE_SHARE_DELETE lets an interruption remove the file while it is open.
   constexpr ACCESS_MASK kAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
   HANDLE h = nullptr;
   NTSTATUS status = 0;
   const auto create = [&](const std::string& name) {
     return create_removed_on_interrupt(parent_->path() + "/" + name, [&] {
-      status = open_relative(handle_of(*parent_), fs::wide(name), kAccess, FILE_SHARE_DELETE, FILE_CREATE,
-                             FILE_NON_DIRECTORY_FILE, h);
+      status = open_relative(handle_of(*parent_), fs::wide(name), kAccess, FILE_SHARE_DELETE,
+                             FILE_CREATE, FILE_NON_DIRECTORY_FILE, h);
       return status == 0;
     });
   };
@@ -232,8 +244,9 @@ void NewFile::remove_temporary() {
     if (attempt) Sleep(1);
     if (!h) {
       if (!known) return;
-      const NTSTATUS status = open_relative(handle_of(*parent_), name, DELETE | FILE_WRITE_ATTRIBUTES, kAnyShare,
-                                            FILE_OPEN, FILE_NON_DIRECTORY_FILE, h);
+      const NTSTATUS status =
+          open_relative(handle_of(*parent_), name, DELETE | FILE_WRITE_ATTRIBUTES, kAnyShare,
+                        FILE_OPEN, FILE_NON_DIRECTORY_FILE, h);
       if (status == kNameNotFound) return;
       if (status != 0) {
         h = nullptr;
@@ -257,7 +270,8 @@ void NewFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> data)
   fs::write_handle_at(handle_, offset, data, parent_->path() + "/" + name_);
 }
 
-void NewFile::set_mode_and_time(std::uint32_t mode, std::int64_t seconds, std::uint32_t nanoseconds) {
+void NewFile::set_mode_and_time(std::uint32_t mode, std::int64_t seconds,
+                                std::uint32_t nanoseconds) {
   fs::set_handle_mode_and_time(handle_, mode, seconds, nanoseconds, parent_->path() + "/" + name_);
 }
 
@@ -279,20 +293,23 @@ void rename_over(HANDLE file, const Directory& parent, const std::string& name) 
   // of one link that really is this name: never on what a link or a hard link leads to.
   {
     Handle existing;
-    if (open_relative(handle_of(parent), wname, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kAnyShare, FILE_OPEN,
-                      FILE_NON_DIRECTORY_FILE, existing.h) == 0) {
+    if (open_relative(handle_of(parent), wname, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                      kAnyShare, FILE_OPEN, FILE_NON_DIRECTORY_FILE, existing.h) == 0) {
       BY_HANDLE_FILE_INFORMATION info{};
-      if (GetFileInformationByHandle(existing.h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
+      if (GetFileInformationByHandle(existing.h, &info) &&
+          (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
           !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
           info.nNumberOfLinks == 1 && is_child(existing.h, handle_of(parent), wname)) {
         FILE_BASIC_INFO basic{};
-        basic.FileAttributes = (info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY)) | FILE_ATTRIBUTE_NORMAL;
+        basic.FileAttributes =
+            (info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY)) | FILE_ATTRIBUTE_NORMAL;
         SetFileInformationByHandle(existing.h, FileBasicInfo, &basic, sizeof basic);
       }
     }
   }
   std::vector<std::uint8_t> buffer(
-      std::max(sizeof(RenameInformation), offsetof(RenameInformation, name) + wname.size() * sizeof(wchar_t)));
+      std::max(sizeof(RenameInformation),
+               offsetof(RenameInformation, name) + wname.size() * sizeof(wchar_t)));
   auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
   rename->replace_if_exists = TRUE;
   rename->root_directory = handle_of(parent);
@@ -302,21 +319,23 @@ void rename_over(HANDLE file, const Directory& parent, const std::string& name) 
   for (int attempt = 0; attempt < kTries; ++attempt) {
     if (attempt) Sleep(1);
     IO_STATUS_BLOCK io{};
-    status = NtSetInformationFile(file, &io, buffer.data(), ULONG(buffer.size()), FileRenameInformation);
+    status =
+        NtSetInformationFile(file, &io, buffer.data(), ULONG(buffer.size()), FileRenameInformation);
     if (status == 0 || status == kIsADirectory) break;
   }
   if (status == kIsADirectory) throw Error(path + ": exists and is a directory");
   if (status != 0) fail_status(path, status);
 }
 
-} // namespace
+}  // namespace
 
 void NewFile::commit() {
   // A file created under its own name is in place already.
   if (temporary_ != name_) rename_over(reinterpret_cast<HANDLE>(handle_), *parent_, name_);
   committed_ = true;
   forget_on_interrupt(parent_->path() + "/" + temporary_);
-  if (!CloseHandle(reinterpret_cast<HANDLE>(handle_))) fs::fail(parent_->path() + "/" + name_, GetLastError());
+  if (!CloseHandle(reinterpret_cast<HANDLE>(handle_)))
+    fs::fail(parent_->path() + "/" + name_, GetLastError());
 }
 
-} // namespace kvarc::dest
+}  // namespace kvarc::dest

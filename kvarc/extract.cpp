@@ -39,7 +39,9 @@ constexpr std::uint64_t kMaxMembers = 1u << 20;
 // default level writes, four of its 8 MiB dictionaries.
 constexpr std::uint64_t kReadingPieceBytes = 32u << 20;
 
-std::uint64_t largest_member(std::uint64_t original) { return original + original / 16 + (64u << 10); }
+std::uint64_t largest_member(std::uint64_t original) {
+  return original + original / 16 + (64u << 10);
+}
 
 bool plausible(const EntryHeader& h) {
   const std::uint64_t count = member_count(h);
@@ -49,7 +51,7 @@ bool plausible(const EntryHeader& h) {
 // What checking an entry held in memory found.
 struct Outcome {
   std::uint64_t repaired = 0;
-  std::string damage;                 // empty when the content is good
+  std::string damage;  // empty when the content is good
   std::vector<std::uint8_t> content;
 };
 
@@ -60,7 +62,8 @@ Outcome check_in_memory(const EntryHeader& h, std::vector<std::uint8_t>& stored,
   Outcome o;
   const std::span<std::uint8_t> blob = std::span(stored).first(h.blob);
   if (h.parity_level) {
-    const bch::RepairResult r = bch::repair(h.parity_level, blob, std::span(stored).subspan(h.blob));
+    const bch::RepairResult r =
+        bch::repair(h.parity_level, blob, std::span(stored).subspan(h.blob));
     o.repaired = r.bits_repaired;
     if (r.blocks_beyond_repair) {
       o.damage = "parity";
@@ -72,7 +75,8 @@ Outcome check_in_memory(const EntryHeader& h, std::vector<std::uint8_t>& stored,
     std::copy_n(blob.begin() + std::ptrdiff_t(offset), out.size(), out.begin());
     return true;
   };
-  const std::optional<std::vector<std::uint64_t>> sizes = member_sizes(read, h.blob, member_count(h), h.stored_members);
+  const std::optional<std::vector<std::uint64_t>> sizes =
+      member_sizes(read, h.blob, member_count(h), h.stored_members);
   if (!sizes) {
     o.damage = "members";
     return o;
@@ -82,8 +86,8 @@ Outcome check_in_memory(const EntryHeader& h, std::vector<std::uint8_t>& stored,
   for (std::size_t i = 0; i < sizes->size(); ++i) {
     std::string why;
     const std::uint64_t length = member_length(h, i);
-    const std::optional<std::uint32_t> part =
-        decompress_member(blob.subspan(offset, (*sizes)[i]), length, keep ? &o.content : nullptr, why);
+    const std::optional<std::uint32_t> part = decompress_member(
+        blob.subspan(offset, (*sizes)[i]), length, keep ? &o.content : nullptr, why);
     if (!part) {
       o.damage = why;
       return o;
@@ -99,12 +103,13 @@ Outcome check_in_memory(const EntryHeader& h, std::vector<std::uint8_t>& stored,
 // and repaired; the bits of the groups that start inside the range are counted, so that the
 // ranges of all members count each group once.
 struct RepairedRange {
-  std::uint64_t first = 0;                  // blob offset of bytes[0]
+  std::uint64_t first = 0;  // blob offset of bytes[0]
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> parity;
   bch::RepairResult counted;
 
-  static RepairedRange read(ArchiveReader& archive, const EntryRecord& record, std::uint64_t begin, std::uint64_t end) {
+  static RepairedRange read(ArchiveReader& archive, const EntryRecord& record, std::uint64_t begin,
+                            std::uint64_t end) {
     const EntryHeader& h = record.header;
     constexpr std::uint64_t kGroup = bch::kGroupBytes;
     RepairedRange r;
@@ -113,17 +118,20 @@ struct RepairedRange {
     r.bytes.resize(last - r.first);
     r.parity.resize(bch::parity_size(h.parity_level, last - r.first));
     archive.read_exactly(record.data_offset + r.first, r.bytes);
-    archive.read_exactly(record.data_offset + h.blob + bch::parity_size(h.parity_level, r.first), r.parity);
+    archive.read_exactly(record.data_offset + h.blob + bch::parity_size(h.parity_level, r.first),
+                         r.parity);
     return r;
   }
 
   void repair(int level, std::uint64_t begin) {
     constexpr std::uint64_t kGroup = bch::kGroupBytes;
-    const std::size_t uncounted = std::size_t(std::min<std::uint64_t>(
-        (begin + kGroup - 1) / kGroup * kGroup - first, bytes.size()));
+    const std::size_t uncounted = std::size_t(
+        std::min<std::uint64_t>((begin + kGroup - 1) / kGroup * kGroup - first, bytes.size()));
     const std::size_t uncounted_parity = bch::parity_size(level, uncounted);
-    bch::repair(level, std::span(bytes).first(uncounted), std::span(parity).first(uncounted_parity));
-    counted = bch::repair(level, std::span(bytes).subspan(uncounted), std::span(parity).subspan(uncounted_parity));
+    bch::repair(level, std::span(bytes).first(uncounted),
+                std::span(parity).first(uncounted_parity));
+    counted = bch::repair(level, std::span(bytes).subspan(uncounted),
+                          std::span(parity).subspan(uncounted_parity));
   }
 };
 
@@ -132,21 +140,22 @@ struct RepairedRange {
 struct DecodedMember {
   bch::RepairResult counted;
   std::optional<std::uint32_t> crc;
-  std::string why;                        // when there is no CRC
-  std::vector<std::uint8_t> content;      // extraction only
-  std::uint64_t length = 0;               // the content's bytes
+  std::string why;                    // when there is no CRC
+  std::vector<std::uint8_t> content;  // extraction only
+  std::uint64_t length = 0;           // the content's bytes
 };
 
 // The worker's step for one member of `size` bytes at `begin` of the blob, read in `range`:
 // repairs the range at parity `level` (0: none), decompresses the member to `length` bytes,
 // kept when `keep`, and frees the range at once, before the member waits for its turn.
-DecodedMember decode_member(RepairedRange& range, int level, std::uint64_t begin, std::uint64_t size,
-                            std::uint64_t length, bool keep) {
+DecodedMember decode_member(RepairedRange& range, int level, std::uint64_t begin,
+                            std::uint64_t size, std::uint64_t length, bool keep) {
   if (level) range.repair(level, begin);
   DecodedMember member;
   member.length = length;
-  member.crc = decompress_member(std::span(range.bytes).subspan(std::size_t(begin - range.first), std::size_t(size)),
-                                 length, keep ? &member.content : nullptr, member.why);
+  member.crc = decompress_member(
+      std::span(range.bytes).subspan(std::size_t(begin - range.first), std::size_t(size)), length,
+      keep ? &member.content : nullptr, member.why);
   member.counted = range.counted;
   range = {};
   return member;
@@ -161,8 +170,8 @@ struct Target {
 // One multi-member entry being decompressed member by member.
 struct StreamedEntry {
   EntryRecord record;
-  std::unique_ptr<dest::NewFile> output;   // extraction only
-  bool skip = false;                        // nothing more to write: refused, or a write failed
+  std::unique_ptr<dest::NewFile> output;  // extraction only
+  bool skip = false;                      // nothing more to write: refused, or a write failed
   std::uint64_t written = 0;
   std::uint64_t repaired = 0;
   std::uint64_t beyond_repair = 0;
@@ -176,9 +185,14 @@ struct DirectoryEntry {
 };
 
 class EntryReader {
-public:
-  EntryReader(ArchiveReader& archive, OrderedPool& pool, dest::Tree* tree, bool overwrite, std::ostream& err)
-      : archive_(archive), pool_(pool), tree_(tree), overwrite_(overwrite), err_(err),
+ public:
+  EntryReader(ArchiveReader& archive, OrderedPool& pool, dest::Tree* tree, bool overwrite,
+              std::ostream& err)
+      : archive_(archive),
+        pool_(pool),
+        tree_(tree),
+        overwrite_(overwrite),
+        err_(err),
         mask_(tree ? dest::mode_mask() : 0) {}
 
   int status() const { return status_; }
@@ -201,22 +215,26 @@ public:
       // Directories and empty files inside a run wait with it, so that everything is done in
       // the archive's order.
       if (!h.in_run && h.original == 0) return run_.push_back(record);
-      if (h.in_run && h.run_offset != 0 && h.run_offset == run_end_ && plausible(h)) return join_run(record);
+      if (h.in_run && h.run_offset != 0 && h.run_offset == run_end_ && plausible(h))
+        return join_run(record);
     }
     if (!run_.empty()) send_run(false);
     if (h.in_run && plausible(h)) return join_run(record);
     if (std::string why = check_entry_path(record.path, fs::kWindowsNames); !why.empty())
-      return pool_.then([this, record, why] { refuse(record.path + ": not extracted (" + why + ")"); },
-                        kPieceBookkeepingBytes);
+      return pool_.then(
+          [this, record, why] { refuse(record.path + ": not extracted (" + why + ")"); },
+          kPieceBookkeepingBytes);
     auto target = std::make_shared<std::optional<Target>>();
     if (tree_) {
-      pool_.then([this, record, target] { guarded([&] { *target = prepare(record); }); }, kPieceBookkeepingBytes);
+      pool_.then([this, record, target] { guarded([&] { *target = prepare(record); }); },
+                 kPieceBookkeepingBytes);
     }
     if (record.header.type == EntryType::directory) return;
     if (!plausible(record.header))
       return pool_.then([this, record] { damaged(record.path); }, kPieceBookkeepingBytes);
     if (record.truncated)
-      return pool_.then([this, record, target] { damaged_entry(record, target); }, kPieceBookkeepingBytes);
+      return pool_.then([this, record, target] { damaged_entry(record, target); },
+                        kPieceBookkeepingBytes);
     if (member_count(record.header) <= 1)
       whole(record, target);
     else
@@ -234,15 +252,18 @@ public:
     for (auto it = directories_.rbegin(); it != directories_.rend(); ++it) {
       guarded([&] {
         const dest::DirectoryPtr directory = tree_->reopen(it->path);
-        if (!directory) return refuse(tree_->destination() + "/" + it->path + ": is not a directory any more");
+        if (!directory)
+          return refuse(tree_->destination() + "/" + it->path + ": is not a directory any more");
         const std::optional<std::uint32_t> mode =
-            tree_->made(it->path) ? std::optional(dest::extracted_mode(it->header.mode, mask_)) : std::nullopt;
-        dest::set_directory_mode_and_time(*directory, mode, it->header.mtime_seconds, it->header.mtime_nanoseconds);
+            tree_->made(it->path) ? std::optional(dest::extracted_mode(it->header.mode, mask_))
+                                  : std::nullopt;
+        dest::set_directory_mode_and_time(*directory, mode, it->header.mtime_seconds,
+                                          it->header.mtime_nanoseconds);
       });
     }
   }
 
-private:
+ private:
   // Adds an entry of a run to the run being gathered; the run's last entry sends it.
   void join_run(const EntryRecord& record) {
     run_.push_back(record);
@@ -283,8 +304,9 @@ private:
     take_written();
     if (record.header.type == EntryType::directory) {
       if (!tree_->directory(record.path, blocked)) {
-        refuse(blocked == full ? full + ": exists and is not a directory"
-                               : record.path + ": not extracted (" + blocked + " is not a directory)");
+        refuse(blocked == full
+                   ? full + ": exists and is not a directory"
+                   : record.path + ": not extracted (" + blocked + " is not a directory)");
         return std::nullopt;
       }
       directories_.push_back({record.path, record.header});
@@ -316,17 +338,20 @@ private:
   // Gives a complete file its mode and time and puts it under its name.
   void commit(dest::NewFile& file, const EntryRecord& record) {
     const EntryHeader& h = record.header;
-    file.set_mode_and_time(dest::extracted_mode(h.mode, mask_), h.mtime_seconds, h.mtime_nanoseconds);
+    file.set_mode_and_time(dest::extracted_mode(h.mode, mask_), h.mtime_seconds,
+                           h.mtime_nanoseconds);
     const dest::FileId id = file.id();
     file.commit();
     written_[id] = record.path;
   }
 
   // Hands a complete file to the writers, which give it its mode and time.
-  void write_file(const Target& target, const EntryRecord& record, std::vector<std::uint8_t> content) {
+  void write_file(const Target& target, const EntryRecord& record,
+                  std::vector<std::uint8_t> content) {
     const EntryHeader& h = record.header;
-    writes_.write({target.parent, target.name, record.path, tree_->destination() + "/" + record.path,
-                   std::move(content), dest::extracted_mode(h.mode, mask_), h.mtime_seconds, h.mtime_nanoseconds});
+    writes_.write({target.parent, target.name, record.path,
+                   tree_->destination() + "/" + record.path, std::move(content),
+                   dest::extracted_mode(h.mode, mask_), h.mtime_seconds, h.mtime_nanoseconds});
   }
 
   // The files the writers made count as written from now on; their failures are said.
@@ -342,19 +367,23 @@ private:
   using TargetPtr = std::shared_ptr<std::optional<Target>>;
 
   void whole(const EntryRecord& record, const TargetPtr& target) {
-    auto stored = std::make_shared<std::vector<std::uint8_t>>(record.header.stored - record.header_parity);
+    auto stored =
+        std::make_shared<std::vector<std::uint8_t>>(record.header.stored - record.header_parity);
     archive_.read_exactly(record.data_offset, *stored);
     const bool keep = tree_ != nullptr;
-    pool_.submit([this, record, target, stored, keep]() -> OrderedPool::Commit {
-      auto outcome = std::make_shared<Outcome>(check_in_memory(record.header, *stored, keep));
-      stored->clear();
-      stored->shrink_to_fit();
-      return [this, record, target, outcome] { write_whole(record, *target, *outcome); };
-    }, reading_bytes(record.header.stored, keep ? record.header.original : 0));
+    pool_.submit(
+        [this, record, target, stored, keep]() -> OrderedPool::Commit {
+          auto outcome = std::make_shared<Outcome>(check_in_memory(record.header, *stored, keep));
+          stored->clear();
+          stored->shrink_to_fit();
+          return [this, record, target, outcome] { write_whole(record, *target, *outcome); };
+        },
+        reading_bytes(record.header.stored, keep ? record.header.original : 0));
   }
 
   // In order: says what was repaired, and writes the file when its check held.
-  void write_whole(const EntryRecord& record, const std::optional<Target>& target, Outcome& outcome) {
+  void write_whole(const EntryRecord& record, const std::optional<Target>& target,
+                   Outcome& outcome) {
     repaired(record.path, outcome.repaired);
     if (!outcome.damage.empty()) return damaged(record.path);
     if (target) write_file(*target, record, std::move(outcome.content));
@@ -368,7 +397,8 @@ private:
     const EntryRecord& first = records->front();
     const EntryRecord& last = records->back();
     const std::uint64_t from = first.data_offset;
-    std::vector<std::uint8_t> span(last.data_offset + last.header.stored - last.header_parity - from);
+    std::vector<std::uint8_t> span(last.data_offset + last.header.stored - last.header_parity -
+                                   from);
     archive_.read_exactly(from, span);
     auto entries = std::make_shared<std::vector<RunEntry>>();
     std::uint64_t held = 0;
@@ -376,14 +406,19 @@ private:
       held += r.header.stored + (tree_ ? r.header.original : 0) + kSmallFileBytes;
       if (!r.header.in_run) continue;
       const auto at = span.begin() + std::ptrdiff_t(r.data_offset - from);
-      entries->push_back({r.header, std::vector<std::uint8_t>(at, at + std::ptrdiff_t(r.header.stored - r.header_parity))});
+      entries->push_back(
+          {r.header,
+           std::vector<std::uint8_t>(at, at + std::ptrdiff_t(r.header.stored - r.header_parity))});
     }
     const bool keep = tree_ != nullptr;
-    pool_.submit([this, records, entries, complete, keep]() -> OrderedPool::Commit {
-      auto outcomes = std::make_shared<std::vector<RunOutcome>>(check_run(*entries, complete, keep));
-      entries->clear();
-      return [this, records, outcomes] { commit_run(*records, *outcomes); };
-    }, held);
+    pool_.submit(
+        [this, records, entries, complete, keep]() -> OrderedPool::Commit {
+          auto outcomes =
+              std::make_shared<std::vector<RunOutcome>>(check_run(*entries, complete, keep));
+          entries->clear();
+          return [this, records, outcomes] { commit_run(*records, *outcomes); };
+        },
+        held);
   }
 
   // A directory or an empty file that travelled with a run, done in its place.
@@ -440,7 +475,8 @@ private:
       if (offset > h.blob || h.blob - offset < out.size()) return false;
       RepairedRange range = RepairedRange::read(archive_, record, offset, offset + out.size());
       range.repair(h.parity_level, range.first);
-      std::copy_n(range.bytes.begin() + std::ptrdiff_t(offset - range.first), out.size(), out.begin());
+      std::copy_n(range.bytes.begin() + std::ptrdiff_t(offset - range.first), out.size(),
+                  out.begin());
       return true;
     };
   }
@@ -474,15 +510,17 @@ private:
     };
     guarded([&] {
       dest::NewFile out((*target)->parent, name);
-      const Salvaged s = salvage_members(h, read, [&](std::uint64_t at, std::span<const std::uint8_t> bytes) {
-        out.write_at(at, bytes);
-      });
+      const Salvaged s =
+          salvage_members(h, read, [&](std::uint64_t at, std::span<const std::uint8_t> bytes) {
+            out.write_at(at, bytes);
+          });
       if (s.intact_members == 0) return say(err_, record.path + ": no part of it is intact");
       // The lost ranges are left unwritten: they read as zeros, and cost no disk where the file
       // system keeps holes. A lost last member still needs the file's full size.
       std::string ranges;
       for (const auto& [from, to] : s.lost)
-        ranges += (ranges.empty() ? "" : ", ") + std::to_string(from) + " to " + std::to_string(to - 1);
+        ranges +=
+            (ranges.empty() ? "" : ", ") + std::to_string(from) + " to " + std::to_string(to - 1);
       if (!s.lost.empty() && s.lost.back().second == h.original) {
         const std::uint8_t zero = 0;
         out.write_at(h.original - 1, std::span(&zero, 1));
@@ -525,7 +563,8 @@ private:
     const BlobReader raw = [this, &record](std::uint64_t offset, std::span<std::uint8_t> out) {
       return raw_read(record, offset, out);
     };
-    std::optional<std::vector<std::uint64_t>> sizes = member_sizes(raw, h.blob, member_count(h), h.stored_members);
+    std::optional<std::vector<std::uint64_t>> sizes =
+        member_sizes(raw, h.blob, member_count(h), h.stored_members);
     if (!sizes && h.parity_level)
       sizes = member_sizes(repairing_reader(record), h.blob, member_count(h), h.stored_members);
     if (!sizes) return std::nullopt;
@@ -536,14 +575,16 @@ private:
 
   // In order, before the first member: the file the members are written to.
   void open_streamed(StreamedEntry& entry, const std::optional<Target>& target) {
-    if (target) guarded([&] { entry.output = std::make_unique<dest::NewFile>(target->parent, target->name); });
+    if (target)
+      guarded(
+          [&] { entry.output = std::make_unique<dest::NewFile>(target->parent, target->name); });
     entry.skip = tree_ && !entry.output;
   }
 
   // Reads the member at `begin` of the blob, with its parity groups when it has parity, and
   // queues its repair and decompression, then its place in the file.
-  void send_member(const std::shared_ptr<StreamedEntry>& entry, std::uint64_t begin, std::uint64_t size,
-                   std::uint64_t length) {
+  void send_member(const std::shared_ptr<StreamedEntry>& entry, std::uint64_t begin,
+                   std::uint64_t size, std::uint64_t length) {
     const EntryRecord& record = entry->record;
     auto range = std::make_shared<RepairedRange>();
     if (record.header.parity_level) {
@@ -556,10 +597,13 @@ private:
     const std::uint64_t held = range->bytes.size() + range->parity.size();
     const int level = record.header.parity_level;
     const bool keep = tree_ != nullptr;
-    pool_.submit([this, entry, range, level, begin, size, length, keep]() -> OrderedPool::Commit {
-      auto member = std::make_shared<DecodedMember>(decode_member(*range, level, begin, size, length, keep));
-      return [this, entry, member] { append_member(*entry, *member); };
-    }, reading_bytes(held, keep ? length : 0));
+    pool_.submit(
+        [this, entry, range, level, begin, size, length, keep]() -> OrderedPool::Commit {
+          auto member = std::make_shared<DecodedMember>(
+              decode_member(*range, level, begin, size, length, keep));
+          return [this, entry, member] { append_member(*entry, *member); };
+        },
+        reading_bytes(held, keep ? length : 0));
   }
 
   // In order, member after member: counts its repair and writes its content after the one
@@ -587,7 +631,8 @@ private:
     repaired(entry.record.path, entry.repaired);
     if (entry.skip) return;
     if (entry.beyond_repair) entry.damage = "parity";
-    if (entry.damage.empty() && entry.crc != entry.record.header.content_crc) entry.damage = "content check";
+    if (entry.damage.empty() && entry.crc != entry.record.header.content_crc)
+      entry.damage = "content check";
     if (!entry.damage.empty()) {
       entry.output.reset();
       return damaged_entry(entry.record, target);
@@ -604,13 +649,13 @@ private:
   std::uint32_t mask_;
   int status_ = kOk;
   std::vector<DirectoryEntry> directories_;
-  std::map<dest::FileId, std::string> written_;   // files this extraction wrote, by entry path
+  std::map<dest::FileId, std::string> written_;  // files this extraction wrote, by entry path
   WriteQueue writes_{writer_count(), kWritingBytes};
-  std::vector<EntryRecord> run_;   // the entries of the run being read
-  std::uint64_t run_end_ = 0;      // the content offset its next entry must have
+  std::vector<EntryRecord> run_;  // the entries of the run being read
+  std::uint64_t run_end_ = 0;     // the content offset its next entry must have
 };
 
-} // namespace
+}  // namespace
 
 int read_archive(const std::string& archive, const std::string* destination, bool overwrite,
                  std::ostream& err) {
@@ -647,4 +692,4 @@ int read_archive(const std::string& archive, const std::string* destination, boo
   return status;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -31,11 +31,12 @@ bool zero(std::span<const std::uint8_t> bytes) {
 }
 
 // The zero bytes of a record from the end of one field to the start of another.
-std::span<const std::uint8_t> between(std::span<const std::uint8_t> bytes, HeaderField after, HeaderField before) {
+std::span<const std::uint8_t> between(std::span<const std::uint8_t> bytes, HeaderField after,
+                                      HeaderField before) {
   return bytes.subspan(after.at + after.bytes, before.at - after.at - after.bytes);
 }
 
-} // namespace
+}  // namespace
 
 FileHeaderBytes encode_file_header() {
   FileHeaderBytes out{};
@@ -46,9 +47,11 @@ FileHeaderBytes encode_file_header() {
 }
 
 std::string check_file_header(std::span<const std::uint8_t, kFileHeaderBytes> bytes) {
-  if (!std::equal(kFileMagic.begin(), kFileMagic.end(), bytes.begin())) return "not a kvarc archive";
+  if (!std::equal(kFileMagic.begin(), kFileMagic.end(), bytes.begin()))
+    return "not a kvarc archive";
   const std::uint64_t version = field<kFileVersion>(bytes);
-  if (version != kFormatVersion) return "format version " + std::to_string(version) + " is not supported";
+  if (version != kFormatVersion)
+    return "format version " + std::to_string(version) + " is not supported";
   if (field<kFileHeaderCrc>(bytes) != crc32(bytes.first(kFileHeaderCrc.at)) ||
       !zero(between(bytes, kFileVersion, kFileHeaderCrc)))
     return "damaged archive header";
@@ -135,7 +138,8 @@ std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEn
   if (h.resilient != (h.header_parity_level != 0) || h.header_parity_level > bch::kMaxLevel)
     return fail("unknown header parity level");
   const std::uint64_t header_parity = header_parity_size(h, path.size());
-  if (directory && (h.original || h.stored != header_parity || h.blob || h.member_bytes || h.content_crc))
+  if (directory &&
+      (h.original || h.stored != header_parity || h.blob || h.member_bytes || h.content_crc))
     return fail("directory with content");
   if ((h.original == 0) != (h.blob == 0) || (h.original == 0) != (h.member_bytes == 0))
     return fail("sizes do not match");
@@ -159,8 +163,9 @@ std::uint64_t header_parity_size(const EntryHeader& h, std::size_t path_bytes) {
 
 std::optional<std::uint64_t> decode_end_record(std::span<const std::uint8_t, kEntryHeaderBytes> b) {
   if (field<kEntryHeaderCrc>(b) != header_crc(b, {})) return std::nullopt;
-  if (!zero(b.first(kEndEntryCount.at)) || !zero(between(b, kEndEntryCount, kEntryHeaderCrc))) return std::nullopt;
+  if (!zero(b.first(kEndEntryCount.at)) || !zero(between(b, kEndEntryCount, kEntryHeaderCrc)))
+    return std::nullopt;
   return field<kEndEntryCount>(b);
 }
 
-} // namespace kvarc
+}  // namespace kvarc

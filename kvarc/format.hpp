@@ -38,26 +38,26 @@ enum class EntryType : std::uint8_t { file = 0, directory = 1 };
 
 struct EntryHeader {
   EntryType type = EntryType::file;
-  std::uint8_t level = 6;           // compression level 0..9
-  std::uint8_t parity_level = 0;    // 0 none, else the BCH level, bch::kMaxLevel at most
-  std::uint64_t original = 0;       // content bytes
-  std::uint64_t stored = 0;         // blob + parity bytes after the path
-  std::uint64_t blob = 0;           // lzip members
-  std::uint32_t mode = 0;           // permission bits, 07777 at most
-  std::int64_t mtime_seconds = 0;   // since 1970-01-01 00:00 UTC
+  std::uint8_t level = 6;          // compression level 0..9
+  std::uint8_t parity_level = 0;   // 0 none, else the BCH level, bch::kMaxLevel at most
+  std::uint64_t original = 0;      // content bytes
+  std::uint64_t stored = 0;        // blob + parity bytes after the path
+  std::uint64_t blob = 0;          // lzip members
+  std::uint32_t mode = 0;          // permission bits, 07777 at most
+  std::int64_t mtime_seconds = 0;  // since 1970-01-01 00:00 UTC
   std::uint32_t mtime_nanoseconds = 0;
-  std::uint32_t content_crc = 0;    // CRC-32 of the original content
-  std::uint32_t member_bytes = 0;   // original bytes per lzip member, the last may hold fewer
+  std::uint32_t content_crc = 0;   // CRC-32 of the original content
+  std::uint32_t member_bytes = 0;  // original bytes per lzip member, the last may hold fewer
   // The damage-resilient layout: `stored` begins with the BCH parity, at header_parity_level,
   // of the 80 header bytes followed by the path; the blob follows it.
   bool resilient = false;
-  std::uint8_t header_parity_level = 0;   // a BCH level when resilient, else 0
-  bool stored_members = false;      // some members are stored as they are, not compressed
+  std::uint8_t header_parity_level = 0;  // a BCH level when resilient, else 0
+  bool stored_members = false;           // some members are stored as they are, not compressed
   // A run: consecutive entries whose contents are one lzip member, cut by a sync flush at the
   // end of each entry's content, so that each blob holds the bytes that encode its entry's.
   bool in_run = false;
-  bool run_continues = false;       // the next entry continues this entry's run
-  std::uint64_t run_offset = 0;     // content bytes of the run before this entry's
+  bool run_continues = false;    // the next entry continues this entry's run
+  std::uint64_t run_offset = 0;  // content bytes of the run before this entry's
 };
 
 // Bytes of header parity at the start of `stored`: 0 for the layout of 1.0.0.
@@ -81,9 +81,11 @@ EntryHeaderBytes encode_end_record(std::uint64_t entries);
 std::uint16_t path_length(std::span<const std::uint8_t, kEntryHeaderBytes> bytes);
 
 // Decodes an entry header whose path has been read too. On failure `error` says why.
-std::optional<EntryHeader> decode_entry_header(std::span<const std::uint8_t, kEntryHeaderBytes> bytes,
-                                               std::string_view path, std::string& error);
+std::optional<EntryHeader> decode_entry_header(
+    std::span<const std::uint8_t, kEntryHeaderBytes> bytes, std::string_view path,
+    std::string& error);
 // The entry count of a valid end record, or nothing.
-std::optional<std::uint64_t> decode_end_record(std::span<const std::uint8_t, kEntryHeaderBytes> bytes);
+std::optional<std::uint64_t> decode_end_record(
+    std::span<const std::uint8_t, kEntryHeaderBytes> bytes);
 
-} // namespace kvarc
+}  // namespace kvarc

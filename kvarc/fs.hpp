@@ -18,7 +18,7 @@ enum class Kind { file, directory, symlink, other };
 
 struct Status {
   Kind kind = Kind::other;
-  std::uint32_t mode = 0;            // permission bits
+  std::uint32_t mode = 0;  // permission bits
   std::int64_t mtime_seconds = 0;
   std::uint32_t mtime_nanoseconds = 0;
   std::uint64_t size = 0;
@@ -40,7 +40,7 @@ enum class Access { owner_only, like_any_new_file };
 
 // An open file, closed by its destructor.
 class File {
-public:
+ public:
   static File open_read(const std::string& path);
   // Creates a new regular file; nothing when the name exists in any form, links included.
   static std::optional<File> create_new(const std::string& path, Access access);
@@ -71,7 +71,7 @@ public:
   // The name failures are reported under (a temporary file's are its final name's).
   void name_in_messages(std::string name) { path_ = std::move(name); }
 
-private:
+ private:
   File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   std::intptr_t handle_ = -1;
   std::string path_;
@@ -79,15 +79,17 @@ private:
 
 // Reads through an open handle until `buffer` is full or the file ends: bytes read. Failures
 // name `path`.
-std::size_t read_handle(std::intptr_t handle, std::span<std::uint8_t> buffer, const std::string& path);
+std::size_t read_handle(std::intptr_t handle, std::span<std::uint8_t> buffer,
+                        const std::string& path);
 // Writes all of `data` at `offset` through an open handle. Failures name `path`.
 void write_handle_at(std::intptr_t handle, std::uint64_t offset, std::span<const std::uint8_t> data,
                      const std::string& path);
 // Sets the modification time of the file or directory open at `handle`, and its mode when one is
 // given: on POSIX the permission bits (the access time too is set), on Windows the read-only
 // attribute from the owner's write bit, and only a file's. Failures name `path`.
-void set_handle_mode_and_time(std::intptr_t handle, std::optional<std::uint32_t> mode, std::int64_t seconds,
-                              std::uint32_t nanoseconds, const std::string& path);
+void set_handle_mode_and_time(std::intptr_t handle, std::optional<std::uint32_t> mode,
+                              std::int64_t seconds, std::uint32_t nanoseconds,
+                              const std::string& path);
 
 // Creates one directory; false when the name exists already (in any form).
 bool make_directory(const std::string& path);
@@ -96,4 +98,4 @@ void rename_replace(const std::string& from, const std::string& to);
 // Removes a file; silent when it is gone already.
 void remove_file(const std::string& path);
 
-} // namespace kvarc::fs
+}  // namespace kvarc::fs

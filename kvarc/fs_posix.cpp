@@ -40,10 +40,10 @@ timespec to_timespec(std::int64_t seconds, std::uint32_t nanoseconds) {
   return t;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Status> status(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     fail(path);
@@ -102,7 +102,8 @@ File::~File() {
   if (handle_ >= 0) ::close(int(handle_));
 }
 
-std::size_t read_handle(std::intptr_t handle, std::span<std::uint8_t> buffer, const std::string& path) {
+std::size_t read_handle(std::intptr_t handle, std::span<std::uint8_t> buffer,
+                        const std::string& path) {
   std::size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t got = ::read(int(handle), buffer.data() + done, buffer.size() - done);
@@ -118,27 +119,31 @@ void write_handle_at(std::intptr_t handle, std::uint64_t offset, std::span<const
                      const std::string& path) {
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t put = ::pwrite(int(handle), data.data() + done, data.size() - done, off_t(offset + done));
+    const ssize_t put =
+        ::pwrite(int(handle), data.data() + done, data.size() - done, off_t(offset + done));
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) fail(path);
     done += std::size_t(put);
   }
 }
 
-void set_handle_mode_and_time(std::intptr_t handle, std::optional<std::uint32_t> mode, std::int64_t seconds,
-                              std::uint32_t nanoseconds, const std::string& path) {
+void set_handle_mode_and_time(std::intptr_t handle, std::optional<std::uint32_t> mode,
+                              std::int64_t seconds, std::uint32_t nanoseconds,
+                              const std::string& path) {
   if (mode && fchmod(int(handle), mode_t(*mode)) != 0) fail(path);
   const timespec times[2] = {to_timespec(seconds, nanoseconds), to_timespec(seconds, nanoseconds)};
   if (futimens(int(handle), times) != 0) fail(path);
 }
 
-std::size_t File::read(std::span<std::uint8_t> buffer) { return read_handle(handle_, buffer, path_); }
+std::size_t File::read(std::span<std::uint8_t> buffer) {
+  return read_handle(handle_, buffer, path_);
+}
 
 std::size_t File::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   std::size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t got = ::pread(int(handle_), buffer.data() + done, buffer.size() - done,
-                                off_t(offset + done));
+    const ssize_t got =
+        ::pread(int(handle_), buffer.data() + done, buffer.size() - done, off_t(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) fail(path_);
     if (got == 0) break;
@@ -152,7 +157,7 @@ void File::write_at(std::uint64_t offset, std::span<const std::uint8_t> data) {
 }
 
 std::uint64_t File::size() {
-  struct stat st{};
+  struct stat st {};
   if (fstat(int(handle_), &st) != 0) fail(path_);
   return std::uint64_t(st.st_size);
 }
@@ -181,4 +186,4 @@ void remove_file(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(path);
 }
 
-} // namespace kvarc::fs
+}  // namespace kvarc::fs

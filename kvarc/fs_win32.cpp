@@ -44,7 +44,7 @@ std::uint32_t mode_of(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
 }
 
-} // namespace
+}  // namespace
 
 std::wstring wide(const std::string& text) {
   if (text.empty()) return {};
@@ -56,7 +56,8 @@ std::wstring wide(const std::string& text) {
 
 std::string narrow(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(std::size_t(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
   return out;
@@ -64,17 +65,20 @@ std::string narrow(const std::wstring& text) {
 
 [[noreturn]] void fail(const std::string& path, DWORD code) {
   wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                     FORMAT_MESSAGE_IGNORE_INSERTS,
                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string reason = text ? narrow(text) : "error " + std::to_string(code);
   if (text) LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
+  while (!reason.empty() &&
+         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
     reason.pop_back();
   throw Error(path + ": " + reason);
 }
 
-void set_handle_mode_and_time(std::intptr_t handle, std::optional<std::uint32_t> mode, std::int64_t seconds,
-                              std::uint32_t nanoseconds, const std::string& path) {
+void set_handle_mode_and_time(std::intptr_t handle, std::optional<std::uint32_t> mode,
+                              std::int64_t seconds, std::uint32_t nanoseconds,
+                              const std::string& path) {
   FILE_BASIC_INFO info{};
   if (!GetFileInformationByHandleEx(handle_of(handle), FileBasicInfo, &info, sizeof info))
     fail(path, GetLastError());
@@ -149,17 +153,18 @@ std::optional<File> File::create_new(const std::string& path, Access) {
   // The directory's inherited access list decides who may read it, whatever `Access` says.
   // CREATE_NEW fails on any existing name, a link included, so nothing is written through one.
   // FILE_SHARE_DELETE lets an interruption remove the file while it is open.
-  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) return std::nullopt;
   if (h == INVALID_HANDLE_VALUE) fail(path, GetLastError());
   return File(reinterpret_cast<std::intptr_t>(h), path);
 }
 
 File File::open_directory(const std::string& path) {
-  HANDLE h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h =
+      CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) fail(path, GetLastError());
   File dir(reinterpret_cast<std::intptr_t>(h), path);
   BY_HANDLE_FILE_INFORMATION info{};
@@ -174,12 +179,14 @@ File::~File() {
   if (handle_ != -1) CloseHandle(handle_of(handle_));
 }
 
-std::size_t read_handle(std::intptr_t handle, std::span<std::uint8_t> buffer, const std::string& path) {
+std::size_t read_handle(std::intptr_t handle, std::span<std::uint8_t> buffer,
+                        const std::string& path) {
   std::size_t done = 0;
   while (done < buffer.size()) {
     const DWORD want = DWORD(std::min<std::size_t>(buffer.size() - done, 1u << 30));
     DWORD got = 0;
-    if (!ReadFile(handle_of(handle), buffer.data() + done, want, &got, nullptr)) fail(path, GetLastError());
+    if (!ReadFile(handle_of(handle), buffer.data() + done, want, &got, nullptr))
+      fail(path, GetLastError());
     if (got == 0) break;
     done += got;
   }
@@ -195,12 +202,15 @@ void write_handle_at(std::intptr_t handle, std::uint64_t offset, std::span<const
     at.OffsetHigh = DWORD((offset + done) >> 32);
     const DWORD want = DWORD(std::min<std::size_t>(data.size() - done, 1u << 30));
     DWORD put = 0;
-    if (!WriteFile(handle_of(handle), data.data() + done, want, &put, &at)) fail(path, GetLastError());
+    if (!WriteFile(handle_of(handle), data.data() + done, want, &put, &at))
+      fail(path, GetLastError());
     done += put;
   }
 }
 
-std::size_t File::read(std::span<std::uint8_t> buffer) { return read_handle(handle_, buffer, path_); }
+std::size_t File::read(std::span<std::uint8_t> buffer) {
+  return read_handle(handle_, buffer, path_);
+}
 
 std::size_t File::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   std::size_t done = 0;
@@ -253,7 +263,8 @@ void rename_replace(const std::string& from, const std::string& to) {
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
     SetFileAttributesW(target.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-  if (!MoveFileExW(wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) fail(to, GetLastError());
+  if (!MoveFileExW(wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+    fail(to, GetLastError());
 }
 
 void remove_file(const std::string& path) {
@@ -263,4 +274,4 @@ void remove_file(const std::string& path) {
   }
 }
 
-} // namespace kvarc::fs
+}  // namespace kvarc::fs

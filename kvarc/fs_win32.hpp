@@ -16,4 +16,4 @@ std::string narrow(const std::wstring& text);
 // Throws Error("PATH: the system's text for `code`").
 [[noreturn]] void fail(const std::string& path, DWORD code);
 
-} // namespace kvarc::fs
+}  // namespace kvarc::fs

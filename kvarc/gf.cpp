@@ -17,16 +17,13 @@ Field make_field(int m, std::uint32_t primitive_polynomial) {
   // primitive exactly when these run through every non-zero element before returning to 1.
   std::uint32_t power = 1;
   for (std::uint32_t i = 0; i < field.order; ++i) {
-    if (power == 1 && i != 0)
-      throw std::invalid_argument("field polynomial is not primitive");
+    if (power == 1 && i != 0) throw std::invalid_argument("field polynomial is not primitive");
     field.exp[i] = static_cast<Element>(power);
     field.log[power] = i;
     power <<= 1;
-    if (power >> m)
-      power ^= primitive_polynomial;
+    if (power >> m) power ^= primitive_polynomial;
   }
-  if (power != 1)
-    throw std::invalid_argument("field polynomial is not primitive");
+  if (power != 1) throw std::invalid_argument("field polynomial is not primitive");
   for (std::uint32_t i = field.order; i < 2 * field.order; ++i)
     field.exp[i] = field.exp[i - field.order];
   return field;
@@ -41,4 +38,4 @@ Element alpha_pow(const Field& field, std::int64_t exponent) {
   return field.exp[static_cast<std::size_t>(((exponent % order) + order) % order)];
 }
 
-} // namespace kvarc::gf
+}  // namespace kvarc::gf

@@ -21,4 +21,4 @@ void handle_interruptions();
 bool create_removed_on_interrupt(const std::string& path, const std::function<bool()>& create);
 void forget_on_interrupt(const std::string& path);
 
-} // namespace kvarc
+}  // namespace kvarc

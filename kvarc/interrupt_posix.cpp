@@ -37,7 +37,8 @@ std::atomic<bool> g_interrupted{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 void remove_slot(Slot& slot) {
-  for (int state = slot.state.load(); state == kHeld || state == kComparing; state = slot.state.load()) {
+  for (int state = slot.state.load(); state == kHeld || state == kComparing;
+       state = slot.state.load()) {
     if (slot.state.compare_exchange_strong(state, kRemoving)) {
       unlink(slot.path);
       return;
@@ -58,7 +59,7 @@ extern "C" void on_interrupt(int signal_number) {
 // The interruption's signals held back from this thread while it creates and records a file,
 // so the handler, which waits for creations to end, never runs on a thread that is in one.
 class SignalsBlocked {
-public:
+ public:
   SignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
@@ -69,14 +70,14 @@ public:
   SignalsBlocked(const SignalsBlocked&) = delete;
   SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 
-private:
+ private:
   sigset_t old_;
 };
 
 // Counts a creation until it ends, or waits for the end of the process when an interruption
 // has begun: the handler, which waits for the creations under way, is about to end it.
 class Creating {
-public:
+ public:
   Creating() {
     g_creating.fetch_add(1);
     if (!g_interrupted.load()) return;
@@ -100,16 +101,16 @@ void hold(const std::string& path) {
   }
 }
 
-} // namespace
+}  // namespace
 
 void handle_interruptions() {
   static const bool installed = [] {
     for (int s : kSignals) {
-      struct sigaction old{};
+      struct sigaction old {};
       sigaction(s, nullptr, &old);
       // A signal the caller chose to ignore (nohup) stays ignored.
       if (old.sa_handler == SIG_IGN) continue;
-      struct sigaction action{};
+      struct sigaction action {};
       action.sa_handler = on_interrupt;
       sigemptyset(&action.sa_mask);
       sigaction(s, &action, nullptr);
@@ -147,4 +148,4 @@ void forget_on_interrupt(const std::string& path) {
   }
 }
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -38,7 +38,7 @@ std::wstring wide(const std::string& text) {
   return out;
 }
 
-} // namespace
+}  // namespace
 
 void handle_interruptions() {
   static const bool installed = SetConsoleCtrlHandler(on_interrupt, TRUE);
@@ -61,4 +61,4 @@ void forget_on_interrupt(const std::string& path) {
   if (const auto it = g_paths.find(name); it != g_paths.end()) g_paths.erase(it);
 }
 
-} // namespace kvarc
+}  // namespace kvarc

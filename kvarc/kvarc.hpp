@@ -35,4 +35,4 @@ int read_archive(const std::string& archive, const std::string* destination, boo
 // The whole command line without the program name; the exit status.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-} // namespace kvarc
+}  // namespace kvarc

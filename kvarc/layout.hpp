@@ -19,13 +19,13 @@ struct HeaderField {
 constexpr std::size_t kFileHeaderBytes = 16;
 constexpr std::array<std::uint8_t, 4> kFileMagic = {'K', 'V', 'A', 'R'};
 constexpr HeaderField kFileVersion{4, 1};
-constexpr HeaderField kFileHeaderCrc{12, 4};   // bytes 5..11 are zero
+constexpr HeaderField kFileHeaderCrc{12, 4};  // bytes 5..11 are zero
 constexpr std::uint8_t kFormatVersion = 5;
 
 // An entry header, followed by the path and `stored` bytes. Bytes 0..29 are the fields that
 // byteowl's ratio report reads; it reads every layout of the later bytes alike.
 constexpr std::size_t kEntryHeaderBytes = 80;
-constexpr HeaderField kEntryPathLength{0, 2};   // 0: the end record
+constexpr HeaderField kEntryPathLength{0, 2};  // 0: the end record
 constexpr HeaderField kEntryLevel{2, 1};
 constexpr HeaderField kEntryType{3, 1};
 constexpr HeaderField kEntryFlags{4, 1};
@@ -41,8 +41,8 @@ constexpr HeaderField kEntryMemberBytes{50, 4};
 constexpr HeaderField kEntryLayout{54, 1};
 constexpr HeaderField kEntryRunContinues{55, 1};
 constexpr HeaderField kEntryRunOffset{56, 8};
-constexpr HeaderField kEntryHeaderParityLevel{64, 1};   // bytes 65..75 are zero
-constexpr HeaderField kEntryHeaderCrc{76, 4};           // of bytes 0..75, then the path
+constexpr HeaderField kEntryHeaderParityLevel{64, 1};  // bytes 65..75 are zero
+constexpr HeaderField kEntryHeaderCrc{76, 4};          // of bytes 0..75, then the path
 // The end record has an entry header's size, a path length of 0 and the same check.
 constexpr HeaderField kEndEntryCount{6, 8};
 
@@ -53,4 +53,4 @@ static_assert(kEntryHeaderCrc.at + kEntryHeaderCrc.bytes == kEntryHeaderBytes);
 constexpr std::uint8_t kFlagDirectory = 2;
 constexpr std::uint8_t kFlagParity = 4;
 
-} // namespace kvarc
+}  // namespace kvarc

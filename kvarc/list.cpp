@@ -35,13 +35,14 @@ std::string date_text(std::int64_t seconds) {
   const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const std::int64_t year = yoe + era * 400 + (month <= 2);
   char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day),
-                static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60));
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest / 60 % 60));
   return text;
 }
 
-} // namespace
+}  // namespace
 
 int list_archive(const std::string& archive, std::ostream& out, std::ostream& err) {
   try {
@@ -61,14 +62,16 @@ int list_archive(const std::string& archive, std::ostream& out, std::ostream& er
       const EntryHeader& h = e->header;
       char line[128];
       std::snprintf(line, sizeof line, "%s %12llu %12llu %s -%u e%u ", mode_text(h).c_str(),
-                    static_cast<unsigned long long>(h.original), static_cast<unsigned long long>(h.stored),
-                    date_text(h.mtime_seconds).c_str(), unsigned(h.level), unsigned(h.parity_level));
+                    static_cast<unsigned long long>(h.original),
+                    static_cast<unsigned long long>(h.stored), date_text(h.mtime_seconds).c_str(),
+                    unsigned(h.level), unsigned(h.parity_level));
       out << line << printable(e->path) << '\n';
       if (h.mode & 07000) ++special;
     }
     if (special)
-      say(err, "set-user-id, set-group-id and sticky bits are not listed and never restored (stored for " +
-                   std::to_string(special) + (special == 1 ? " entry)" : " entries)"));
+      say(err,
+          "set-user-id, set-group-id and sticky bits are not listed and never restored (stored for " +
+              std::to_string(special) + (special == 1 ? " entry)" : " entries)"));
     losses();
     if (!reader.end_record_note().empty()) say(err, reader.end_record_note());
     return status;
@@ -78,4 +81,4 @@ int list_archive(const std::string& archive, std::ostream& out, std::ostream& er
   }
 }
 
-} // namespace kvarc
+}  // namespace kvarc

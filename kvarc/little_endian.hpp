@@ -20,4 +20,4 @@ std::uint64_t get(std::span<const std::uint8_t> in, std::size_t at) {
   return value;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

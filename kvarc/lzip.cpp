@@ -56,14 +56,16 @@ void drain_encoder(LZ_Encoder* encoder, std::vector<std::uint8_t>& out) {
   std::array<std::uint8_t, kStepBytes> step;
   for (;;) {
     const int got = LZ_compress_read(encoder, step.data(), kStepBytes);
-    if (got < 0) throw Error("compression failed: " + std::string(LZ_strerror(LZ_compress_errno(encoder))));
+    if (got < 0)
+      throw Error("compression failed: " + std::string(LZ_strerror(LZ_compress_errno(encoder))));
     if (got == 0) return;
     out.insert(out.end(), step.begin(), step.begin() + got);
   }
 }
 
 bool is_stored(std::span<const std::uint8_t> member) {
-  return member.size() >= kStoredMagic.size() && std::equal(kStoredMagic.begin(), kStoredMagic.end(), member.begin());
+  return member.size() >= kStoredMagic.size() &&
+         std::equal(kStoredMagic.begin(), kStoredMagic.end(), member.begin());
 }
 
 // A stored member's content, after its trailer has been checked like lzip's.
@@ -73,28 +75,32 @@ std::optional<std::uint32_t> unstore(std::span<const std::uint8_t> member, std::
     error = "stored member cut short";
     return std::nullopt;
   }
-  const std::span<const std::uint8_t> data = member.subspan(kStoredMagic.size(), member.size() - kStoredOverheadBytes);
-  const std::span<const std::uint8_t> trailer = member.last(kStoredOverheadBytes - kStoredMagic.size());
+  const std::span<const std::uint8_t> data =
+      member.subspan(kStoredMagic.size(), member.size() - kStoredOverheadBytes);
+  const std::span<const std::uint8_t> trailer =
+      member.last(kStoredOverheadBytes - kStoredMagic.size());
   const std::uint32_t crc = crc32(data);
-  if (little_endian(trailer.first(4)) != crc || little_endian(trailer.subspan(4, 8)) != data.size() ||
+  if (little_endian(trailer.first(4)) != crc ||
+      little_endian(trailer.subspan(4, 8)) != data.size() ||
       little_endian(trailer.subspan(12, 8)) != member.size()) {
     error = "stored member: trailer does not match its data";
     return std::nullopt;
   }
   if (data.size() != expected) {
-    error = data.size() > expected ? "member holds more than its entry" : "member holds less than its entry";
+    error = data.size() > expected ? "member holds more than its entry"
+                                   : "member holds less than its entry";
     return std::nullopt;
   }
   if (content) content->insert(content->end(), data.begin(), data.end());
   return crc;
 }
 
-} // namespace
+}  // namespace
 
 LevelParameters level_parameters(int level) { return kLevels.at(std::size_t(level)); }
 
-std::vector<std::vector<std::uint8_t>> compress_parts(int level,
-                                                      std::span<const std::span<const std::uint8_t>> parts) {
+std::vector<std::vector<std::uint8_t>> compress_parts(
+    int level, std::span<const std::span<const std::uint8_t>> parts) {
   std::uint64_t total = 0;
   for (const auto& part : parts) total += part.size();
   LevelParameters p = level_parameters(level);
@@ -105,7 +111,8 @@ std::vector<std::vector<std::uint8_t>> compress_parts(int level,
                                                        std::uint64_t(p.dictionary_bytes)));
   std::unique_ptr<LZ_Encoder, EncoderClose> encoder(
       LZ_compress_open(p.dictionary_bytes, p.match_length, INT64_MAX));
-  if (!encoder || LZ_compress_errno(encoder.get()) != LZ_ok) throw Error("out of memory for compression");
+  if (!encoder || LZ_compress_errno(encoder.get()) != LZ_ok)
+    throw Error("out of memory for compression");
   std::vector<std::vector<std::uint8_t>> out(parts.size());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::span<const std::uint8_t> data = parts[i];
@@ -114,9 +121,12 @@ std::vector<std::vector<std::uint8_t>> compress_parts(int level,
     std::size_t done = 0;
     while (done < data.size()) {
       const int room = LZ_compress_write_size(encoder.get());
-      const int chunk = int(std::min<std::size_t>(std::size_t(std::max(room, 0)), data.size() - done));
+      const int chunk =
+          int(std::min<std::size_t>(std::size_t(std::max(room, 0)), data.size() - done));
       const int took = chunk > 0 ? LZ_compress_write(encoder.get(), data.data() + done, chunk) : 0;
-      if (took < 0) throw Error("compression failed: " + std::string(LZ_strerror(LZ_compress_errno(encoder.get()))));
+      if (took < 0)
+        throw Error("compression failed: " +
+                    std::string(LZ_strerror(LZ_compress_errno(encoder.get()))));
       done += std::size_t(took);
       drain_encoder(encoder.get(), bytes);
     }
@@ -130,7 +140,8 @@ std::vector<std::vector<std::uint8_t>> compress_parts(int level,
       while (!LZ_compress_finished(encoder.get())) {
         const std::size_t before = bytes.size();
         drain_encoder(encoder.get(), bytes);
-        if (bytes.size() == before && !LZ_compress_finished(encoder.get())) throw Error("compression stalled");
+        if (bytes.size() == before && !LZ_compress_finished(encoder.get()))
+          throw Error("compression stalled");
       }
     }
     bytes.shrink_to_fit();
@@ -171,8 +182,10 @@ bool looks_incompressible(std::span<const std::uint8_t> data) {
   return bits / n > 7.9;
 }
 
-std::optional<std::uint32_t> decompress_member(std::span<const std::uint8_t> member, std::uint64_t expected,
-                                               std::vector<std::uint8_t>* content, std::string& error) {
+std::optional<std::uint32_t> decompress_member(std::span<const std::uint8_t> member,
+                                               std::uint64_t expected,
+                                               std::vector<std::uint8_t>* content,
+                                               std::string& error) {
   if (is_stored(member)) return unstore(member, expected, content, error);
   std::unique_ptr<LZ_Decoder, DecoderClose> decoder(LZ_decompress_open());
   if (!decoder || LZ_decompress_errno(decoder.get()) != LZ_ok) {
@@ -181,7 +194,8 @@ std::optional<std::uint32_t> decompress_member(std::span<const std::uint8_t> mem
   }
   // One allocation for the whole member; members never exceed kMaxMemberBytes, whatever
   // `expected` says.
-  if (content) content->reserve(content->size() + std::min<std::uint64_t>(expected, kMaxMemberBytes));
+  if (content)
+    content->reserve(content->size() + std::min<std::uint64_t>(expected, kMaxMemberBytes));
   std::array<std::uint8_t, kStepBytes> step;
   std::uint64_t produced = 0;
   std::uint32_t crc = 0;
@@ -190,8 +204,10 @@ std::optional<std::uint32_t> decompress_member(std::span<const std::uint8_t> mem
   for (;;) {
     if (!all_fed) {
       const int room = LZ_decompress_write_size(decoder.get());
-      const int chunk = int(std::min<std::size_t>(std::size_t(std::max(room, 0)), member.size() - fed));
-      if (chunk > 0 && LZ_decompress_write(decoder.get(), member.data() + fed, chunk) != chunk) break;
+      const int chunk =
+          int(std::min<std::size_t>(std::size_t(std::max(room, 0)), member.size() - fed));
+      if (chunk > 0 && LZ_decompress_write(decoder.get(), member.data() + fed, chunk) != chunk)
+        break;
       fed += std::size_t(std::max(chunk, 0));
       if (fed == member.size()) {
         LZ_decompress_finish(decoder.get());
@@ -232,15 +248,15 @@ std::optional<std::uint32_t> decompress_member(std::span<const std::uint8_t> mem
   return std::nullopt;
 }
 
-std::vector<std::optional<std::uint32_t>> decompress_parts(std::span<const std::span<const std::uint8_t>> parts,
-                                                           std::span<const std::uint64_t> expected, bool complete,
-                                                           std::vector<std::vector<std::uint8_t>>* contents) {
+std::vector<std::optional<std::uint32_t>> decompress_parts(
+    std::span<const std::span<const std::uint8_t>> parts, std::span<const std::uint64_t> expected,
+    bool complete, std::vector<std::vector<std::uint8_t>>* contents) {
   std::vector<std::optional<std::uint32_t>> results(expected.size());
   std::unique_ptr<LZ_Decoder, DecoderClose> decoder(LZ_decompress_open());
   if (!decoder || LZ_decompress_errno(decoder.get()) != LZ_ok) return results;
   std::uint64_t left = 0;
   for (std::uint64_t e : expected) left += e;
-  std::size_t part = 0;              // whose content comes out now
+  std::size_t part = 0;  // whose content comes out now
   std::uint64_t in_part = 0;
   std::uint32_t crc = 0;
   std::array<std::uint8_t, kStepBytes> step;
@@ -254,7 +270,8 @@ std::vector<std::optional<std::uint32_t>> decompress_parts(std::span<const std::
     if (std::uint64_t(got) > left) return -1;
     left -= std::uint64_t(got);
     for (std::size_t at = 0; at < std::size_t(got);) {
-      const std::size_t n = std::size_t(std::min<std::uint64_t>(expected[part] - in_part, std::uint64_t(got) - at));
+      const std::size_t n =
+          std::size_t(std::min<std::uint64_t>(expected[part] - in_part, std::uint64_t(got) - at));
       const std::span<const std::uint8_t> out(step.data() + at, n);
       crc = crc32(out, crc);
       if (contents) (*contents)[part].insert((*contents)[part].end(), out.begin(), out.end());
@@ -272,8 +289,10 @@ std::vector<std::optional<std::uint32_t>> decompress_parts(std::span<const std::
   for (const std::span<const std::uint8_t> bytes : parts) {
     for (std::size_t fed = 0; fed < bytes.size();) {
       const int room = LZ_decompress_write_size(decoder.get());
-      const int chunk = int(std::min<std::size_t>(std::size_t(std::max(room, 0)), bytes.size() - fed));
-      if (chunk > 0 && LZ_decompress_write(decoder.get(), bytes.data() + fed, chunk) != chunk) return results;
+      const int chunk =
+          int(std::min<std::size_t>(std::size_t(std::max(room, 0)), bytes.size() - fed));
+      if (chunk > 0 && LZ_decompress_write(decoder.get(), bytes.data() + fed, chunk) != chunk)
+        return results;
       fed += std::size_t(std::max(chunk, 0));
       for (int got; (got = take_output()) != 0;)
         if (got < 0) return results;
@@ -288,16 +307,17 @@ std::vector<std::optional<std::uint32_t>> decompress_parts(std::span<const std::
     if (got < 0 || (got == 0 && !LZ_decompress_finished(decoder.get()))) break;
   }
   // A whole run must end exactly with its member: the trailer checked, no bytes left over.
-  const bool ended = LZ_decompress_finished(decoder.get()) && LZ_decompress_errno(decoder.get()) == LZ_ok &&
-                     LZ_decompress_total_in_size(decoder.get()) == fed_total && part == expected.size();
+  const bool ended =
+      LZ_decompress_finished(decoder.get()) && LZ_decompress_errno(decoder.get()) == LZ_ok &&
+      LZ_decompress_total_in_size(decoder.get()) == fed_total && part == expected.size();
   if (complete && !ended && !results.empty()) results.back().reset();
   return results;
 }
 
 std::optional<std::vector<std::uint64_t>> member_sizes(const BlobReader& read, std::uint64_t blob,
                                                        std::uint64_t count, bool stored_allowed) {
-  constexpr std::uint64_t kSmallest = std::min<std::uint64_t>(kLzipHeaderBytes + kLzipTrailerBytes,
-                                                              kStoredOverheadBytes + 1);
+  constexpr std::uint64_t kSmallest =
+      std::min<std::uint64_t>(kLzipHeaderBytes + kLzipTrailerBytes, kStoredOverheadBytes + 1);
   if (count > blob / kSmallest) return std::nullopt;
   std::vector<std::uint64_t> sizes(count);
   std::uint64_t end = blob;
@@ -307,7 +327,8 @@ std::optional<std::vector<std::uint64_t>> member_sizes(const BlobReader& read, s
     const std::uint64_t size = little_endian(field);
     if (size < kSmallest || size > end) return std::nullopt;
     std::array<std::uint8_t, 4> magic{};
-    if (!read(end - size, magic) || (magic != kLzipMagic && !(stored_allowed && magic == kStoredMagic)))
+    if (!read(end - size, magic) ||
+        (magic != kLzipMagic && !(stored_allowed && magic == kStoredMagic)))
       return std::nullopt;
     sizes[i] = size;
     end -= size;
@@ -321,9 +342,8 @@ std::uint32_t choose_member_bytes(int level, std::uint64_t total_input, unsigned
   constexpr std::uint64_t kSmallestMember = 1 << 20;
   // Above four dictionaries a member compresses hardly better, and below one MiB the ratio
   // suffers for little gain in parallelism.
-  const std::uint64_t largest =
-      std::clamp<std::uint64_t>(4 * std::uint64_t(level_parameters(level).dictionary_bytes),
-                                4 << 20, kMaxMemberBytes);
+  const std::uint64_t largest = std::clamp<std::uint64_t>(
+      4 * std::uint64_t(level_parameters(level).dictionary_bytes), 4 << 20, kMaxMemberBytes);
   cores = std::max(cores, 1u);
   // Equal members in whole rounds of `lanes`: every lane gets the same work in every round,
   // and no last round runs with most cores idle.
@@ -344,4 +364,4 @@ std::uint32_t choose_member_bytes(int level, std::uint64_t total_input, unsigned
   return std::uint32_t(std::clamp(member, kSmallestMember, largest));
 }
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -12,4 +12,4 @@ namespace kvarc {
 constexpr std::size_t kParityPieceBytes = 32 * bch::kGroupBytes;
 static_assert(kParityPieceBytes % bch::kGroupBytes == 0);
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -10,7 +10,8 @@ namespace kvarc {
 namespace {
 
 constexpr std::string_view kWindowsForbidden = "\\:*?\"<>|";
-constexpr std::array<std::string_view, 7> kWindowsDevices = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+constexpr std::array<std::string_view, 7> kWindowsDevices = {"CON",    "PRN",     "AUX",   "NUL",
+                                                             "CONIN$", "CONOUT$", "CLOCK$"};
 constexpr std::array<std::string_view, 2> kWindowsNumberedDevices = {"COM", "LPT"};
 // The digits Windows numbers COM and LPT ports with: 0 to 9 and, in UTF-8, the superscripts 1 to 3.
 constexpr std::array<std::string_view, 13> kWindowsPortNumbers = {
@@ -19,7 +20,8 @@ constexpr std::array<std::string_view, 13> kWindowsPortNumbers = {
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -44,8 +46,11 @@ bool windows_device(std::string_view component) {
 bool valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
     if (length == 0 || text.size() - i < length) return false;
     std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
@@ -54,7 +59,8 @@ bool valid_utf8(std::string_view text) {
       code = code << 6 | (next & 0x3F);
     }
     constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+      return false;
     i += length;
   }
   return true;
@@ -75,7 +81,7 @@ std::string check_component(std::string_view c, bool windows_names) {
   return {};
 }
 
-} // namespace
+}  // namespace
 
 std::string check_entry_path(std::string_view path, bool windows_names) {
   if (path.empty()) return "empty path";
@@ -98,9 +104,10 @@ std::string top_name(std::string_view absolute_path, bool windows_names) {
   if (end == std::string_view::npos) return {};
   const std::string_view trimmed = absolute_path.substr(0, end + 1);
   const std::size_t slash = trimmed.find_last_of(separators);
-  const std::string_view name = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+  const std::string_view name =
+      slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
   if (windows_names && name.size() == 2 && name[1] == ':') return {};
   return std::string(name);
 }
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -18,4 +18,4 @@ std::string check_entry_path(std::string_view path, bool windows_names);
 // (separators "/", and "\\" too with `windows_names`). Empty for a root such as "/" or "C:\\".
 std::string top_name(std::string_view absolute_path, bool windows_names);
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -88,4 +88,4 @@ std::uint64_t bytes_in_flight(unsigned workers, std::uint64_t piece_bytes) {
   return std::max<std::uint64_t>(pieces * piece_bytes, 64u << 20);
 }
 
-} // namespace kvarc
+}  // namespace kvarc

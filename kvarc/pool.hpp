@@ -9,8 +9,8 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -21,7 +21,7 @@
 namespace kvarc {
 
 class OrderedPool {
-public:
+ public:
   using Commit = std::function<void()>;
   using Work = std::function<Commit()>;
 
@@ -41,7 +41,7 @@ public:
   // Runs every commit still pending.
   void drain();
 
-private:
+ private:
   void make_room(std::uint64_t bytes);
   void run_oldest();
   void worker();
@@ -53,7 +53,7 @@ private:
 
   std::uint64_t max_bytes_;
   unsigned max_threads_;
-  std::uint64_t bytes_in_flight_ = 0;         // calling thread only, like pending_
+  std::uint64_t bytes_in_flight_ = 0;  // calling thread only, like pending_
   bool in_commit_ = false;
   std::deque<Pending> pending_;
   std::mutex mutex_;
@@ -71,4 +71,4 @@ unsigned worker_count();
 // queue behind a slow one.
 std::uint64_t bytes_in_flight(unsigned workers, std::uint64_t piece_bytes);
 
-} // namespace kvarc
+}  // namespace kvarc

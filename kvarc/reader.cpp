@@ -36,14 +36,17 @@ const std::string& regular_file(const std::string& path) {
   return path;
 }
 
-} // namespace
+}  // namespace
 
 void read_exactly(fs::File& file, std::uint64_t offset, std::span<std::uint8_t> buffer) {
   if (file.read_at(offset, buffer) != buffer.size()) throw Error("archive is truncated");
 }
 
 ArchiveReader::ArchiveReader(const std::string& path)
-    : path_(path), file_(fs::File::open_read(regular_file(path))), size_(file_.size()), readable_(size_) {
+    : path_(path),
+      file_(fs::File::open_read(regular_file(path))),
+      size_(file_.size()),
+      readable_(size_) {
   FileHeaderBytes header{};
   if (size_ < header.size()) fail("not a kvarc archive");
   const bool recovery_record = recover(worker_count());
@@ -55,7 +58,8 @@ ArchiveReader::ArchiveReader(const std::string& path)
     const bool kvarc = recovery_record || next_header(kFileHeaderBytes) == kFileHeaderBytes;
     const bool near = differing_bits(header, encode_file_header()) <= kFileHeaderDamageBits;
     if (file_header_check_holds(header) || (!kvarc && !near)) fail(why);
-    recovery_notes_.push_back(path_ + ": damaged archive header (ignored: it has only one valid value)");
+    recovery_notes_.push_back(path_ +
+                              ": damaged archive header (ignored: it has only one valid value)");
   }
   position_ = header.size();
 }
@@ -68,11 +72,13 @@ void ArchiveReader::read_exactly(std::uint64_t offset, std::span<std::uint8_t> b
   std::fill(buffer.begin() + std::ptrdiff_t(got), buffer.end(), std::uint8_t(0));
   // Rebuilt blocks are aligned, so the first that can overlap starts in `offset`'s block.
   const std::uint64_t first = offset / recovery::kBlockBytes * recovery::kBlockBytes;
-  for (auto it = rebuilt_.lower_bound(first); it != rebuilt_.end() && it->first < offset + buffer.size(); ++it) {
+  for (auto it = rebuilt_.lower_bound(first);
+       it != rebuilt_.end() && it->first < offset + buffer.size(); ++it) {
     const std::uint64_t from = std::max(it->first, offset);
     const std::uint64_t to = std::min(it->first + it->second.size(), offset + buffer.size());
     std::copy(it->second.begin() + std::ptrdiff_t(from - it->first),
-              it->second.begin() + std::ptrdiff_t(to - it->first), buffer.begin() + std::ptrdiff_t(from - offset));
+              it->second.begin() + std::ptrdiff_t(to - it->first),
+              buffer.begin() + std::ptrdiff_t(from - offset));
   }
 }
 
@@ -154,8 +160,10 @@ bool ArchiveReader::at_end(std::string& why) {
   const std::optional<std::uint64_t> count = length == 0 ? decode_end_record(bytes) : std::nullopt;
   // Entries lost to damage leave the count short of the record's.
   const bool counts = count && (lost_ ? *count >= entries_ : *count == entries_);
-  if (last && !counts && lost_ == 0 && differing_bits(bytes, encode_end_record(entries_)) <= kEndRecordDamageBits) {
-    end_record_note_ = path_ + ": damaged end record" + at + " (ignored: the entries before it are complete)";
+  if (last && !counts && lost_ == 0 &&
+      differing_bits(bytes, encode_end_record(entries_)) <= kEndRecordDamageBits) {
+    end_record_note_ =
+        path_ + ": damaged end record" + at + " (ignored: the entries before it are complete)";
     return true;
   }
   if (length != 0) return false;
@@ -166,11 +174,14 @@ bool ArchiveReader::at_end(std::string& why) {
   }
   if (!count) fail("damaged end record" + at);
   if (!counts)
-    fail("end record counts " + std::to_string(*count) + " entries, found " + std::to_string(entries_));
+    fail("end record counts " + std::to_string(*count) + " entries, found " +
+         std::to_string(entries_));
   if (!last) {
     if (!resilient_) fail("data after the end record");
-    end_record_note_ = path_ + ": damaged recovery record after the end record (ignored: the entries before it are "
-                               "complete)";
+    end_record_note_ =
+        path_ +
+        ": damaged recovery record after the end record (ignored: the entries before it are "
+        "complete)";
   }
   return true;
 }
@@ -193,7 +204,8 @@ std::optional<EntryRecord> ArchiveReader::entry_at(std::uint64_t offset, std::st
     why = "truncated archive" + at;
   } else {
     record.path.resize(length);
-    read_record(path_offset, {reinterpret_cast<std::uint8_t*>(record.path.data()), record.path.size()});
+    read_record(path_offset,
+                {reinterpret_cast<std::uint8_t*>(record.path.data()), record.path.size()});
     header = decode_entry_header(bytes, record.path, why);
   }
   if (!header) header = repaired_header(offset, record.path, record.header_bits_repaired);
@@ -220,7 +232,8 @@ std::optional<EntryRecord> ArchiveReader::entry_at(std::uint64_t offset, std::st
 }
 
 std::string header_note(const EntryRecord& record) {
-  return record.path + ": repaired " + std::to_string(record.header_bits_repaired) + " bit errors in its header";
+  return record.path + ": repaired " + std::to_string(record.header_bits_repaired) +
+         " bit errors in its header";
 }
 
-} // namespace kvarc
+}  // namespace kvarc

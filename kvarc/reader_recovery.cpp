@@ -17,7 +17,7 @@ namespace {
 // which reads them as it goes, since the record could not rebuild so many anyway.
 constexpr std::size_t kMaxBlocksRepairedFirst = 16384;
 
-} // namespace
+}  // namespace
 
 // An archive of the damage-resilient layout ends with a recovery record; one of the layout of
 // 1.0.0 has none and is not searched for one, unless its first entry header is damaged (and
@@ -25,10 +25,13 @@ constexpr std::size_t kMaxBlocksRepairedFirst = 16384;
 bool ArchiveReader::recover(unsigned threads) {
   EntryHeaderBytes first{};
   const bool whole_first = file_.read_at(kFileHeaderBytes, first) == first.size();
-  std::string path(whole_first ? std::min<std::size_t>(path_length(first), kMaxPathBytes) : 0, '\0');
-  file_.read_at(kFileHeaderBytes + kEntryHeaderBytes, {reinterpret_cast<std::uint8_t*>(path.data()), path.size()});
+  std::string path(whole_first ? std::min<std::size_t>(path_length(first), kMaxPathBytes) : 0,
+                   '\0');
+  file_.read_at(kFileHeaderBytes + kEntryHeaderBytes,
+                {reinterpret_cast<std::uint8_t*>(path.data()), path.size()});
   std::string why;
-  const std::optional<EntryHeader> header = whole_first ? decode_entry_header(first, path, why) : std::nullopt;
+  const std::optional<EntryHeader> header =
+      whole_first ? decode_entry_header(first, path, why) : std::nullopt;
   const bool scan = !header || header->resilient;
   const std::optional<recovery::Layout> layout = recovery::locate(file_, size_, scan);
   if (!layout) return false;
@@ -41,12 +44,14 @@ bool ArchiveReader::recover(unsigned threads) {
   std::vector<std::uint8_t> lost = checks.lost;
   std::uint32_t damaged = 0;
   for (std::uint32_t i = 0; i < layout->data_blocks; ++i) damaged += lost[i];
-  const auto parity_lost = std::uint32_t(std::count(lost.begin() + layout->data_blocks, lost.end(), 1));
+  const auto parity_lost =
+      std::uint32_t(std::count(lost.begin() + layout->data_blocks, lost.end(), 1));
   const auto checks_lost = std::count(checks.stored.begin(), checks.stored.end(), std::nullopt);
   if (file_size < record_end || parity_lost || checks_lost)
-    recovery_notes_.push_back(path_ + ": damaged recovery record (" + std::to_string(parity_lost) + " of its " +
-                     std::to_string(layout->parity_blocks()) + " parity blocks lost" +
-                     (file_size < record_end ? ", cut short" : "") + ")");
+    recovery_notes_.push_back(path_ + ": damaged recovery record (" + std::to_string(parity_lost) +
+                              " of its " + std::to_string(layout->parity_blocks()) +
+                              " parity blocks lost" +
+                              (file_size < record_end ? ", cut short" : "") + ")");
   if (damaged == 0) return true;
   // The product code's inner decoding first: what the headers' and entries' parity repairs in
   // the lost blocks is then known to be right, and only the rest are erasures for the record.
@@ -54,7 +59,8 @@ bool ArchiveReader::recover(unsigned threads) {
   if (damaged <= kMaxBlocksRepairedFirst) {
     for (std::uint32_t i = 0; i < layout->data_blocks; ++i)
       if (lost[i])
-        rebuilt_[std::uint64_t(i) * recovery::kBlockBytes] = recovery::read_data_block(file_, file_size, *layout, i);
+        rebuilt_[std::uint64_t(i) * recovery::kBlockBytes] =
+            recovery::read_data_block(file_, file_size, *layout, i);
     readable_ = size_;
     repair_in_blocks();
     for (auto& [offset, bytes] : rebuilt_) {
@@ -67,20 +73,24 @@ bool ArchiveReader::recover(unsigned threads) {
   }
   const recovery::BlockSource data = [&](std::uint32_t index) {
     const auto it = repaired.find(std::uint64_t(index) * recovery::kBlockBytes);
-    return it != repaired.end() ? it->second : recovery::read_data_block(file_, file_size, *layout, index);
+    return it != repaired.end() ? it->second
+                                : recovery::read_data_block(file_, file_size, *layout, index);
   };
-  recovery::Repair rebuilt = recovery::rebuild(file_, file_size, *layout, checks, lost, data, threads);
+  recovery::Repair rebuilt =
+      recovery::rebuild(file_, file_size, *layout, checks, lost, data, threads);
   // Only what the record rebuilt is kept: the entries' parity repairs the rest again as it
   // reads, and says so.
-  for (auto& [index, bytes] : rebuilt.blocks) rebuilt_[std::uint64_t(index) * recovery::kBlockBytes] = std::move(bytes);
+  for (auto& [index, bytes] : rebuilt.blocks)
+    rebuilt_[std::uint64_t(index) * recovery::kBlockBytes] = std::move(bytes);
   // A cut-off archive reads on through the blocks rebuilt past its end.
-  for (auto it = rebuilt_.find(readable_ / recovery::kBlockBytes * recovery::kBlockBytes); it != rebuilt_.end();
-       it = rebuilt_.find(readable_))
+  for (auto it = rebuilt_.find(readable_ / recovery::kBlockBytes * recovery::kBlockBytes);
+       it != rebuilt_.end(); it = rebuilt_.find(readable_))
     readable_ = std::min(it->first + recovery::kBlockBytes, size_);
   if (rebuilt.rebuilt == 0) return true;
   const char* blocks = rebuilt.rebuilt == 1 ? " damaged block of " : " damaged blocks of ";
   recovery_notes_.push_back(path_ + ": rebuilt " + std::to_string(rebuilt.rebuilt) + blocks +
-                            std::to_string(recovery::kBlockBytes) + " bytes from the recovery record");
+                            std::to_string(recovery::kBlockBytes) +
+                            " bytes from the recovery record");
   return true;
 }
 
@@ -100,7 +110,8 @@ void ArchiveReader::repair_in_blocks() {
       if (!h.parity_level) continue;
       const std::uint64_t parity_offset = r->data_offset + h.blob;
       for (std::uint64_t at = 0; at < h.blob; at += bch::kGroupBytes) {
-        const std::size_t length = std::size_t(std::min<std::uint64_t>(bch::kGroupBytes, h.blob - at));
+        const std::size_t length =
+            std::size_t(std::min<std::uint64_t>(bch::kGroupBytes, h.blob - at));
         const std::uint64_t parity_at = parity_offset + bch::parity_size(h.parity_level, at);
         const std::size_t parity_length = bch::parity_size(h.parity_level, length);
         if (!in_lost(r->data_offset + at, length) && !in_lost(parity_at, parity_length)) continue;
@@ -129,7 +140,8 @@ void ArchiveReader::patch(std::uint64_t offset, std::span<const std::uint8_t> by
     const std::uint64_t from = std::max(it->first, offset);
     const std::uint64_t to = std::min(it->first + it->second.size(), offset + bytes.size());
     if (from < to)
-      std::copy(bytes.begin() + std::ptrdiff_t(from - offset), bytes.begin() + std::ptrdiff_t(to - offset),
+      std::copy(bytes.begin() + std::ptrdiff_t(from - offset),
+                bytes.begin() + std::ptrdiff_t(to - offset),
                 it->second.begin() + std::ptrdiff_t(from - it->first));
   }
 }
@@ -146,7 +158,8 @@ std::optional<EntryHeader> ArchiveReader::repaired_header(std::uint64_t offset, 
   std::vector<std::uint16_t> lengths = {stated};
   for (int i = 0; i < 16; ++i) {
     lengths.push_back(std::uint16_t(stated ^ (1u << i)));
-    for (int j = i + 1; j < 16; ++j) lengths.push_back(std::uint16_t(stated ^ (1u << i) ^ (1u << j)));
+    for (int j = i + 1; j < 16; ++j)
+      lengths.push_back(std::uint16_t(stated ^ (1u << i) ^ (1u << j)));
   }
   std::vector<int> levels;
   if (header_parity_level_) levels.push_back(header_parity_level_);
@@ -184,8 +197,8 @@ std::optional<std::uint64_t> ArchiveReader::next_header(std::uint64_t from) {
   constexpr std::size_t kWindow = 1 << 20;
   std::vector<std::uint8_t> window;
   for (std::uint64_t start = from; start + kEntryHeaderBytes <= size_; start += kWindow) {
-    const std::uint64_t end = std::min<std::uint64_t>(std::min(size_, readable_),
-                                                      start + kWindow + kEntryHeaderBytes + kMaxPathBytes);
+    const std::uint64_t end = std::min<std::uint64_t>(
+        std::min(size_, readable_), start + kWindow + kEntryHeaderBytes + kMaxPathBytes);
     if (end < start + kEntryHeaderBytes) return std::nullopt;
     window.resize(std::size_t(end - start));
     read_exactly(start, window);
@@ -199,15 +212,18 @@ std::optional<std::uint64_t> ArchiveReader::next_header(std::uint64_t from) {
         continue;
       }
       // What no header can hold, before any check is computed.
-      if (length > kMaxPathBytes || b[2] > 9 || b[3] > 1 || b[5] > bch::kMaxLevel || (b[4] & ~6u)) continue;
+      if (length > kMaxPathBytes || b[2] > 9 || b[3] > 1 || b[5] > bch::kMaxLevel || (b[4] & ~6u))
+        continue;
       if (i + kEntryHeaderBytes + length > window.size()) continue;
       const std::string path(reinterpret_cast<const char*>(b) + kEntryHeaderBytes, length);
       std::string why;
       const std::optional<EntryHeader> header = decode_entry_header(bytes, path, why);
-      if (header && size_ - offset - kEntryHeaderBytes - length >= kEntryHeaderBytes + header->stored) return offset;
+      if (header &&
+          size_ - offset - kEntryHeaderBytes - length >= kEntryHeaderBytes + header->stored)
+        return offset;
     }
   }
   return std::nullopt;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

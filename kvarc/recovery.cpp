@@ -18,7 +18,8 @@
 namespace kvarc::recovery {
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "symbols are read as little-endian words");
+static_assert(std::endian::native == std::endian::little,
+              "symbols are read as little-endian words");
 
 constexpr std::size_t kSymbols = kBlockBytes / 2;
 constexpr std::array<std::uint8_t, 4> kMagic = {'K', 'V', 'R', 'R'};
@@ -69,14 +70,17 @@ std::uint64_t parity_at(const Layout& l) {
   const std::uint64_t after = table_a(l) + l.table_bytes();
   return l.version == 1 ? after : (after + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
 }
-std::uint64_t trailer_at(const Layout& l) { return parity_at(l) + std::uint64_t(l.parity_blocks()) * kBlockBytes; }
+std::uint64_t trailer_at(const Layout& l) {
+  return parity_at(l) + std::uint64_t(l.parity_blocks()) * kBlockBytes;
+}
 
 // Data blocks of stripe t, in codeword order.
 std::uint32_t stripe_length(const Layout& l, std::uint32_t t) {
   return l.data_blocks > t ? (l.data_blocks - t - 1) / l.stripes + 1 : 0;
 }
 
-std::vector<std::uint8_t> read_parity_block(fs::File& file, std::uint64_t size, const Layout& l, std::uint32_t index) {
+std::vector<std::uint8_t> read_parity_block(fs::File& file, std::uint64_t size, const Layout& l,
+                                            std::uint32_t index) {
   std::vector<std::uint8_t> bytes(kBlockBytes, 0);
   const std::uint64_t at = parity_at(l) + std::uint64_t(index) * kBlockBytes;
   const std::uint64_t end = std::min(at + kBlockBytes, size);
@@ -103,7 +107,8 @@ std::vector<std::uint8_t> table_image(std::span<const std::uint32_t> checks) {
 }
 
 // The block checks, chunk by chunk; nothing for the blocks of a damaged chunk.
-std::vector<std::optional<std::uint32_t>> read_checks(fs::File& file, std::uint64_t size, const Layout& l) {
+std::vector<std::optional<std::uint32_t>> read_checks(fs::File& file, std::uint64_t size,
+                                                      const Layout& l) {
   const std::size_t entries = std::size_t(l.data_blocks) + l.parity_blocks();
   std::vector<std::optional<std::uint32_t>> checks(entries);
   std::vector<std::uint8_t> chunk;
@@ -130,10 +135,13 @@ std::uint64_t entries_parity(fs::File& file, std::uint64_t covered) {
     const std::uint16_t length = path_length(bytes);
     if (length == 0) break;
     std::string path(length, '\0');
-    file.read_at(at + kEntryHeaderBytes, {reinterpret_cast<std::uint8_t*>(path.data()), path.size()});
+    file.read_at(at + kEntryHeaderBytes,
+                 {reinterpret_cast<std::uint8_t*>(path.data()), path.size()});
     std::string why;
     const std::optional<EntryHeader> h = decode_entry_header(bytes, path, why);
-    if (!h) throw Error("recovery record: the entry header at offset " + std::to_string(at) + " reads back damaged");
+    if (!h)
+      throw Error("recovery record: the entry header at offset " + std::to_string(at) +
+                  " reads back damaged");
     parity += h->stored - h->blob;
     at += kEntryHeaderBytes + length + h->stored;
   }
@@ -143,30 +151,36 @@ std::uint64_t entries_parity(fs::File& file, std::uint64_t covered) {
 // Reads `count` blocks with read(i, block) on up to `threads` threads, then hands each column
 // slice of them to slice(first column, columns) on as many.
 template <typename Read, typename Slice>
-void in_columns(std::size_t count, unsigned threads, std::vector<Block>& batch, Read read, Slice slice) {
+void in_columns(std::size_t count, unsigned threads, std::vector<Block>& batch, Read read,
+                Slice slice) {
   parallel_for(count, threads, [&](std::size_t i) { read(i, batch[i]); });
-  parallel_for(kSymbols / kSliceSymbols, threads, [&](std::size_t c) { slice(c * kSliceSymbols, kSliceSymbols); });
+  parallel_for(kSymbols / kSliceSymbols, threads,
+               [&](std::size_t c) { slice(c * kSliceSymbols, kSliceSymbols); });
 }
 
 // The erased symbols of one stripe's codewords, rebuilt block-wise; `erased` are codeword
 // positions, `read` gives the block at a position. The syndromes by Horner's rule, column by
 // column on every thread, then each erased block from them.
 template <typename Read>
-std::vector<Block> rebuild(std::uint32_t length, std::span<const std::uint32_t> erased, unsigned threads, Read read) {
+std::vector<Block> rebuild(std::uint32_t length, std::span<const std::uint32_t> erased,
+                           unsigned threads, Read read) {
   const auto map = rs16::erasure_map(erased, length);
   if (!map) throw Error("recovery record: bad erasure positions");
   const gf::Field& f = rs16::field();
   const std::size_t e = erased.size();
   std::vector<rs16::Multiplier> roots;
-  for (std::size_t j = 0; j < e; ++j) roots.push_back(rs16::multiplier(gf::alpha_pow(f, std::int64_t(j))));
-  std::vector<Block> syndrome(e, Block(kSymbols, 0));   // S_j = c(alpha^j)
+  for (std::size_t j = 0; j < e; ++j)
+    roots.push_back(rs16::multiplier(gf::alpha_pow(f, std::int64_t(j))));
+  std::vector<Block> syndrome(e, Block(kSymbols, 0));  // S_j = c(alpha^j)
   std::vector<Block> batch(kBatchBlocks, Block(kSymbols));
   for (std::uint32_t first = 0; first < length; first += kBatchBlocks) {
     const std::size_t count = std::min<std::size_t>(kBatchBlocks, length - first);
     const auto read_one = [&](std::size_t i, Block& block) {
       const auto position = std::uint32_t(first + i);
-      if (std::binary_search(erased.begin(), erased.end(), position)) std::fill(block.begin(), block.end(), 0);
-      else block = read(position);
+      if (std::binary_search(erased.begin(), erased.end(), position))
+        std::fill(block.begin(), block.end(), 0);
+      else
+        block = read(position);
     };
     in_columns(count, threads, batch, read_one, [&](std::size_t from, std::size_t columns) {
       for (std::size_t i = 0; i < count; ++i)
@@ -182,9 +196,10 @@ std::vector<Block> rebuild(std::uint32_t length, std::span<const std::uint32_t> 
   return values;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<std::uint8_t> read_data_block(fs::File& file, std::uint64_t size, const Layout& l, std::uint32_t index) {
+std::vector<std::uint8_t> read_data_block(fs::File& file, std::uint64_t size, const Layout& l,
+                                          std::uint32_t index) {
   std::vector<std::uint8_t> bytes(kBlockBytes, 0);
   const std::uint64_t at = std::uint64_t(index) * kBlockBytes;
   const std::uint64_t end = std::min({at + kBlockBytes, l.covered, size});
@@ -197,9 +212,13 @@ std::uint64_t Layout::table_bytes() const {
   return 4 * entries + 4 * ((entries + kChunkEntries - 1) / kChunkEntries);
 }
 
-std::uint64_t Layout::record_at() const { return (covered + kBlockBytes - 1) / kBlockBytes * kBlockBytes; }
+std::uint64_t Layout::record_at() const {
+  return (covered + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+}
 
-std::uint64_t Layout::record_bytes() const { return trailer_at(*this) + kHeaderBytes - record_at(); }
+std::uint64_t Layout::record_bytes() const {
+  return trailer_at(*this) + kHeaderBytes - record_at();
+}
 
 std::uint64_t overhead_cap(int level) { return kCap.at(std::size_t(level)); }
 
@@ -212,14 +231,18 @@ Layout shape(std::uint64_t covered, int level, std::uint32_t parity_blocks) {
   l.stripes = (wanted + kMaxParityPerStripe - 1) / kMaxParityPerStripe;
   // A stripe's codeword must fit the field: only an archive of hundreds of GiB needs more.
   const std::uint64_t longest = rs16::kMaxLength - kMaxParityPerStripe;
-  l.stripes = std::max<std::uint32_t>(l.stripes, std::uint32_t((l.data_blocks + longest - 1) / longest));
+  l.stripes =
+      std::max<std::uint32_t>(l.stripes, std::uint32_t((l.data_blocks + longest - 1) / longest));
   l.parity_per_stripe = std::max<std::uint32_t>(1, wanted / l.stripes);
   return l;
 }
 
 Layout plan(std::uint64_t covered, std::uint64_t parity, int level) {
-  const std::uint64_t allowed = (covered - std::min(parity, covered)) * overhead_cap(level) / 100000;
-  const auto fits = [&](const Layout& l) { return l.record_at() + l.record_bytes() - covered + parity <= allowed; };
+  const std::uint64_t allowed =
+      (covered - std::min(parity, covered)) * overhead_cap(level) / 100000;
+  const auto fits = [&](const Layout& l) {
+    return l.record_at() + l.record_bytes() - covered + parity <= allowed;
+  };
   const Layout one = shape(covered, level, 1);
   // Each further parity block costs its bytes and its check: a first guess from the room the
   // smallest record leaves, then block by block to the last that fits; never more parity
@@ -228,13 +251,16 @@ Layout plan(std::uint64_t covered, std::uint64_t parity, int level) {
   std::uint64_t blocks = 1 + (allowed > smallest ? (allowed - smallest) / (kBlockBytes + 4) : 0);
   blocks = std::min<std::uint64_t>(blocks, one.data_blocks);
   while (blocks > 1 && !fits(shape(covered, level, std::uint32_t(blocks)))) --blocks;
-  while (blocks < one.data_blocks && fits(shape(covered, level, std::uint32_t(blocks + 1)))) ++blocks;
-  const std::uint64_t least = std::min<std::uint64_t>(kLeastParityPerLevel * std::uint64_t(level), one.data_blocks);
+  while (blocks < one.data_blocks && fits(shape(covered, level, std::uint32_t(blocks + 1))))
+    ++blocks;
+  const std::uint64_t least =
+      std::min<std::uint64_t>(kLeastParityPerLevel * std::uint64_t(level), one.data_blocks);
   blocks = std::max(blocks, least);
   // Stripes alike may round a count down by up to one block each: full stripes of
   // kMaxParityPerStripe lose fewer then, and either is within the cap.
   const Layout even = shape(covered, level, std::uint32_t(blocks));
-  const std::uint64_t whole_stripes = std::max<std::uint64_t>(1, blocks / kMaxParityPerStripe * kMaxParityPerStripe);
+  const std::uint64_t whole_stripes =
+      std::max<std::uint64_t>(1, blocks / kMaxParityPerStripe * kMaxParityPerStripe);
   const Layout full = shape(covered, level, std::uint32_t(whole_stripes));
   return full.parity_blocks() >= even.parity_blocks() ? full : even;
 }
@@ -269,8 +295,8 @@ std::optional<Layout> decode_header(std::span<const std::uint8_t, kHeaderBytes> 
   // every stripe's codeword within the field.
   if (l.level < 1 || l.level > bch::kMaxLevel) return std::nullopt;
   const std::uint64_t data_blocks = (l.covered + kBlockBytes - 1) / kBlockBytes;
-  if (l.data_blocks != data_blocks || l.stripes == 0 || l.parity_per_stripe == 0 || l.stripes > l.data_blocks ||
-      std::uint64_t(l.stripes) * l.parity_per_stripe > l.data_blocks ||
+  if (l.data_blocks != data_blocks || l.stripes == 0 || l.parity_per_stripe == 0 ||
+      l.stripes > l.data_blocks || std::uint64_t(l.stripes) * l.parity_per_stripe > l.data_blocks ||
       std::uint64_t(stripe_length(l, 0)) + l.parity_per_stripe > rs16::kMaxLength)
     return std::nullopt;
   return l;
@@ -312,7 +338,8 @@ void write_record(fs::File& file, const Layout& l, unsigned threads) {
             top[from + s] = 0;
           }
           for (std::uint32_t j = 0; j < m; ++j)
-            rs16::multiply_add(taps[j], feedback, std::span(reg[(head + 1 + j) % m]).subspan(from, columns));
+            rs16::multiply_add(taps[j], feedback,
+                               std::span(reg[(head + 1 + j) % m]).subspan(from, columns));
         }
       });
     }
@@ -348,7 +375,8 @@ std::optional<Layout> locate(fs::File& file, std::uint64_t size, bool scan) {
     const std::size_t got = file.read_at(at, window);
     for (std::size_t i = 0; i + kHeaderBytes <= got; ++i) {
       if (window[i] != 'K' || std::memcmp(&window[i], kMagic.data(), 4) != 0) continue;
-      const auto l = decode_header(std::span<const std::uint8_t, kHeaderBytes>(&window[i], kHeaderBytes));
+      const auto l =
+          decode_header(std::span<const std::uint8_t, kHeaderBytes>(&window[i], kHeaderBytes));
       if (l && fits(*l, at + i)) return l;
     }
     if (got < window.size()) break;
@@ -385,7 +413,8 @@ Repair rebuild(fs::File& file, std::uint64_t size, const Layout& l, const Checks
     std::vector<std::uint32_t> erased;
     bool data_lost = false;
     for (std::uint32_t i = 0; i < length + m; ++i) {
-      const bool gone = i < length ? lost[data_index(i)] : lost[l.data_blocks + parity_number(i - length)];
+      const bool gone =
+          i < length ? lost[data_index(i)] : lost[l.data_blocks + parity_number(i - length)];
       if (gone) erased.push_back(i);
       data_lost = data_lost || (gone && i < length);
     }
@@ -406,4 +435,4 @@ Repair rebuild(fs::File& file, std::uint64_t size, const Layout& l, const Checks
   return result;
 }
 
-} // namespace kvarc::recovery
+}  // namespace kvarc::recovery

@@ -13,8 +13,8 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -27,15 +27,15 @@ namespace kvarc::recovery {
 
 constexpr std::size_t kBlockBytes = 4096;
 constexpr std::size_t kHeaderBytes = 64;
-constexpr std::size_t kChunkEntries = 1024;       // block checks per table chunk
+constexpr std::size_t kChunkEntries = 1024;  // block checks per table chunk
 // The work of encoding is this many multiply-adds of a block per data block, at most.
 constexpr std::uint32_t kMaxParityPerStripe = 64;
 
 struct Layout {
-  std::uint8_t version = 2;             // of the record; 1 had the parity blocks unaligned
-  int level = 0;                        // the archive's parity level
-  std::uint64_t covered = 0;            // bytes protected: file header to end record
-  std::uint32_t data_blocks = 0;        // ceil(covered / kBlockBytes); the last padded with zeros
+  std::uint8_t version = 2;       // of the record; 1 had the parity blocks unaligned
+  int level = 0;                  // the archive's parity level
+  std::uint64_t covered = 0;      // bytes protected: file header to end record
+  std::uint32_t data_blocks = 0;  // ceil(covered / kBlockBytes); the last padded with zeros
   std::uint32_t stripes = 0;
   std::uint32_t parity_per_stripe = 0;
 
@@ -43,8 +43,8 @@ struct Layout {
   // The record begins at a block boundary, so that no sector holds both covered bytes and the
   // checks that would find them lost; the zero bytes between are covered by nothing.
   std::uint64_t record_at() const;
-  std::uint64_t table_bytes() const;    // the block checks, chunked
-  std::uint64_t record_bytes() const;   // header, table, parity blocks, trailer
+  std::uint64_t table_bytes() const;   // the block checks, chunked
+  std::uint64_t record_bytes() const;  // header, table, parity blocks, trailer
 };
 
 // The whole overhead that level 1..7 may cost, in parts per 100,000 of the archive without
@@ -97,7 +97,7 @@ std::vector<std::uint8_t> read_data_block(fs::File& file, std::uint64_t size, co
                                           std::uint32_t index);
 
 struct Repair {
-  std::map<std::uint32_t, std::vector<std::uint8_t>> blocks;   // rebuilt data blocks by index
+  std::map<std::uint32_t, std::vector<std::uint8_t>> blocks;  // rebuilt data blocks by index
   std::uint32_t rebuilt = 0;
 };
 
@@ -106,4 +106,4 @@ struct Repair {
 Repair rebuild(fs::File& file, std::uint64_t size, const Layout& layout, const Checks& checks,
                const std::vector<std::uint8_t>& lost, const BlockSource& data, unsigned threads);
 
-} // namespace kvarc::recovery
+}  // namespace kvarc::recovery

@@ -20,7 +20,7 @@ Element locator(const gf::Field& f, std::size_t length, std::size_t index) {
   return gf::alpha_pow(f, std::int64_t(length - 1 - index));
 }
 
-} // namespace
+}  // namespace
 
 const gf::Field& field() {
   static const gf::Field f = gf::make_field(16, kFieldPolynomial);
@@ -50,7 +50,8 @@ std::vector<Element> encode(std::span<const Element> message, std::size_t parity
   std::vector<Element> reg(parity, 0);
   for (const Element symbol : message) {
     const Element feedback = add(symbol, parity ? reg[0] : 0);
-    for (std::size_t j = 0; j + 1 < parity; ++j) reg[j] = add(reg[j + 1], mul(f, feedback, g[parity - 1 - j]));
+    for (std::size_t j = 0; j + 1 < parity; ++j)
+      reg[j] = add(reg[j + 1], mul(f, feedback, g[parity - 1 - j]));
     if (parity) reg[parity - 1] = mul(f, feedback, g[0]);
   }
   return reg;
@@ -62,14 +63,15 @@ std::vector<Element> syndromes(std::span<const Element> word, std::size_t parity
   for (std::size_t j = 0; j < parity; ++j) {
     const Element x = gf::alpha_pow(f, std::int64_t(j));
     Element value = 0;
-    for (const Element symbol : word) value = add(mul(f, value, x), symbol);   // Horner, highest first
+    for (const Element symbol : word)
+      value = add(mul(f, value, x), symbol);  // Horner, highest first
     s[j] = value;
   }
   return s;
 }
 
 std::optional<std::vector<std::vector<Element>>> erasure_map(std::span<const std::uint32_t> erased,
-                                                              std::size_t length) {
+                                                             std::size_t length) {
   const gf::Field& f = field();
   const std::size_t e = erased.size();
   std::vector<std::uint32_t> sorted(erased.begin(), erased.end());
@@ -93,12 +95,13 @@ std::optional<std::vector<std::vector<Element>>> erasure_map(std::span<const std
   std::vector<Element> derivative(gamma.size() > 1 ? gamma.size() - 1 : 1, 0);
   for (std::size_t d = 1; d < gamma.size(); d += 2) derivative[d - 1] = gamma[d];
   // Omega_l = sum_{j <= l} Gamma_(l-j) S_j for l < e, so Y_k = sum_l w_kl Omega_l with
-  // w_kl = X_k X_k^-l / Gamma'(X_k^-1); collecting the S_j gives C[k][j] = sum_{l >= j} w_kl Gamma_(l-j).
+  // w_kl = X_k X_k^-l / Gamma'(X_k^-1); collecting the S_j gives C[k][j] = sum_{l >= j} w_kl
+  // Gamma_(l-j).
   std::vector<std::vector<Element>> map(e, std::vector<Element>(e, 0));
   for (std::size_t k = 0; k < e; ++k) {
     const Element inverse = gf::inverse(f, x[k]);
     const Element scale = mul(f, x[k], gf::inverse(f, evaluate(f, derivative, inverse)));
-    Element power = scale;   // w_kl for l = 0, 1, ...
+    Element power = scale;  // w_kl for l = 0, 1, ...
     for (std::size_t l = 0; l < e; ++l) {
       for (std::size_t j = 0; j <= l; ++j) map[k][j] = add(map[k][j], mul(f, power, gamma[l - j]));
       power = mul(f, power, inverse);
@@ -107,7 +110,8 @@ std::optional<std::vector<std::vector<Element>>> erasure_map(std::span<const std
   return map;
 }
 
-bool decode_erasures(std::span<Element> word, std::size_t parity, std::span<const std::uint32_t> erased) {
+bool decode_erasures(std::span<Element> word, std::size_t parity,
+                     std::span<const std::uint32_t> erased) {
   if (erased.size() > parity) return false;
   const std::optional<std::vector<std::vector<Element>>> map = erasure_map(erased, word.size());
   if (!map) return false;
@@ -143,7 +147,8 @@ void multiply_add(Element c, std::span<const Element> src, std::span<Element> ds
 
 void multiply_then_add(const Multiplier& c, std::span<Element> acc, std::span<const Element> src) {
   const std::size_t n = std::min(src.size(), acc.size());
-  for (std::size_t i = 0; i < n; ++i) acc[i] = Element(c.low[acc[i] & 0xFF] ^ c.high[acc[i] >> 8] ^ src[i]);
+  for (std::size_t i = 0; i < n; ++i)
+    acc[i] = Element(c.low[acc[i] & 0xFF] ^ c.high[acc[i] >> 8] ^ src[i]);
 }
 
 std::vector<std::vector<Element>> parity_rows(std::size_t message, std::size_t parity) {
@@ -158,10 +163,11 @@ std::vector<std::vector<Element>> parity_rows(std::size_t message, std::size_t p
     rows[i] = r;
     if (parity == 0) continue;
     const Element top = r[0];
-    for (std::size_t j = 0; j + 1 < parity; ++j) r[j] = add(r[j + 1], mul(f, top, g[parity - 1 - j]));
+    for (std::size_t j = 0; j + 1 < parity; ++j)
+      r[j] = add(r[j + 1], mul(f, top, g[parity - 1 - j]));
     r[parity - 1] = mul(f, top, g[0]);
   }
   return rows;
 }
 
-} // namespace kvarc::rs16
+}  // namespace kvarc::rs16

@@ -44,11 +44,12 @@ std::vector<Element> syndromes(std::span<const Element> word, std::size_t parity
 // Omega(x) = S(x) Gamma(x) mod x^e, and Forney's formula Y_k = X_k Omega(X_k^-1) / Gamma'(X_k^-1).
 // Nothing when positions repeat or lie outside the word.
 std::optional<std::vector<std::vector<Element>>> erasure_map(std::span<const std::uint32_t> erased,
-                                                              std::size_t length);
+                                                             std::size_t length);
 
 // Fills in the erased symbols of a codeword of n = word.size() symbols; false (the word left
 // as it was) when there are more erasures than parity symbols or a position is invalid.
-bool decode_erasures(std::span<Element> word, std::size_t parity, std::span<const std::uint32_t> erased);
+bool decode_erasures(std::span<Element> word, std::size_t parity,
+                     std::span<const std::uint32_t> erased);
 
 // --- blocks: equal-sized spans of symbols, symbol s of each block in one codeword ---
 
@@ -72,4 +73,4 @@ void multiply_then_add(const Multiplier& c, std::span<Element> acc, std::span<co
 // (x^(n-1-i) mod g(x), read highest first.)
 std::vector<std::vector<Element>> parity_rows(std::size_t message, std::size_t parity);
 
-} // namespace kvarc::rs16
+}  // namespace kvarc::rs16

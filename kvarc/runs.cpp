@@ -43,7 +43,7 @@ void pack_run(std::vector<SmallFile*>& run, int level) {
   }
 }
 
-} // namespace
+}  // namespace
 
 void pack_small_files(std::vector<SmallFile>& files, int level) {
   std::vector<SmallFile*> run;
@@ -67,8 +67,10 @@ void pack_small_files(std::vector<SmallFile>& files, int level) {
 }
 
 std::uint64_t choose_run_bytes(int level, std::uint32_t member_bytes) {
-  return std::min<std::uint64_t>(std::max<std::uint64_t>(member_bytes, std::uint64_t(level_parameters(level).dictionary_bytes)),
-                                 kMaxMemberBytes);
+  return std::min<std::uint64_t>(
+      std::max<std::uint64_t>(member_bytes,
+                              std::uint64_t(level_parameters(level).dictionary_bytes)),
+      kMaxMemberBytes);
 }
 
 std::vector<RunOutcome> check_run(std::vector<RunEntry>& entries, bool complete, bool keep) {
@@ -84,19 +86,22 @@ std::vector<RunOutcome> check_run(std::vector<RunEntry>& entries, bool complete,
     offset += h.original;
     if (!h.parity_level) continue;
     const std::span<std::uint8_t> stored(e.stored);
-    const bch::RepairResult r = bch::repair(h.parity_level, stored.first(h.blob), stored.subspan(h.blob));
+    const bch::RepairResult r =
+        bch::repair(h.parity_level, stored.first(h.blob), stored.subspan(h.blob));
     outcomes[usable].repaired = r.bits_repaired;
     if (r.blocks_beyond_repair) break;
   }
   std::vector<std::span<const std::uint8_t>> parts;
   std::vector<std::uint64_t> expected;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i < usable) parts.push_back(std::span<const std::uint8_t>(entries[i].stored).first(entries[i].header.blob));
+    if (i < usable)
+      parts.push_back(
+          std::span<const std::uint8_t>(entries[i].stored).first(entries[i].header.blob));
     expected.push_back(entries[i].header.original);
   }
   std::vector<std::vector<std::uint8_t>> contents(entries.size());
-  const std::vector<std::optional<std::uint32_t>> crcs =
-      decompress_parts(parts, expected, complete && usable == entries.size(), keep ? &contents : nullptr);
+  const std::vector<std::optional<std::uint32_t>> crcs = decompress_parts(
+      parts, expected, complete && usable == entries.size(), keep ? &contents : nullptr);
   bool broken = false;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     RunOutcome& o = outcomes[i];
@@ -110,4 +115,4 @@ std::vector<RunOutcome> check_run(std::vector<RunEntry>& entries, bool complete,
   return outcomes;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -33,8 +33,8 @@ struct SmallFile {
   EntryHeader header;
   std::string path;
   std::vector<std::uint8_t> content;
-  std::vector<std::uint8_t> blob;      // set by pack_small_files
-  std::vector<std::uint8_t> parity;    // likewise
+  std::vector<std::uint8_t> blob;    // set by pack_small_files
+  std::vector<std::uint8_t> parity;  // likewise
 };
 
 // Packs consecutive small files into runs and stored entries, each with its parity. Entries
@@ -50,9 +50,9 @@ struct RunEntry {
 
 // What checking one entry of a run found.
 struct RunOutcome {
-  std::uint64_t repaired = 0;          // bits
+  std::uint64_t repaired = 0;  // bits
   enum class State { whole, damaged, lost } state = State::whole;
-  std::vector<std::uint8_t> content;   // when kept
+  std::vector<std::uint8_t> content;  // when kept
 };
 
 // Repairs each entry's parity, decodes the run once and checks every entry's content. An entry
@@ -61,4 +61,4 @@ struct RunOutcome {
 // it), not a run cut short by the archive. The content is kept when `keep` asks for it.
 std::vector<RunOutcome> check_run(std::vector<RunEntry>& entries, bool complete, bool keep);
 
-} // namespace kvarc
+}  // namespace kvarc

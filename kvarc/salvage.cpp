@@ -8,8 +8,8 @@
 namespace kvarc {
 namespace {
 
-constexpr std::array<std::uint8_t, 5> kMemberStart = {'L', 'Z', 'I', 'P', 1};   // magic, version 1
-constexpr std::array<std::uint8_t, 4> kStoredStart = {'K', 'V', 'S', 'T'};      // a stored member
+constexpr std::array<std::uint8_t, 5> kMemberStart = {'L', 'Z', 'I', 'P', 1};  // magic, version 1
+constexpr std::array<std::uint8_t, 4> kStoredStart = {'K', 'V', 'S', 'T'};     // a stored member
 constexpr std::uint64_t kTrailerBytes = 20;
 constexpr std::size_t kScanBytes = 1 << 20;
 
@@ -22,17 +22,22 @@ std::uint64_t member_length(const EntryHeader& h, std::uint64_t index) {
 }
 
 // Offsets in the blob where a member header could begin, in order.
-std::vector<std::uint64_t> member_starts(const BlobReader& read, std::uint64_t blob, bool stored_members) {
+std::vector<std::uint64_t> member_starts(const BlobReader& read, std::uint64_t blob,
+                                         bool stored_members) {
   std::vector<std::uint64_t> starts;
   std::vector<std::uint8_t> window;
   for (std::uint64_t at = 0; at < blob; at += kScanBytes) {
-    window.resize(std::size_t(std::min<std::uint64_t>(blob - at, kScanBytes + kMemberStart.size() - 1)));
+    window.resize(
+        std::size_t(std::min<std::uint64_t>(blob - at, kScanBytes + kMemberStart.size() - 1)));
     // A blob cut off by truncation: scan what can be read of it.
-    while (window.size() >= kMemberStart.size() && !read(at, window)) window.resize(window.size() / 2);
+    while (window.size() >= kMemberStart.size() && !read(at, window))
+      window.resize(window.size() / 2);
     if (window.size() < kMemberStart.size()) break;
     for (std::size_t i = 0; i + kMemberStart.size() <= window.size() && i < kScanBytes; ++i)
-      if (std::equal(kMemberStart.begin(), kMemberStart.end(), window.begin() + std::ptrdiff_t(i)) ||
-          (stored_members && std::equal(kStoredStart.begin(), kStoredStart.end(), window.begin() + std::ptrdiff_t(i))))
+      if (std::equal(kMemberStart.begin(), kMemberStart.end(),
+                     window.begin() + std::ptrdiff_t(i)) ||
+          (stored_members && std::equal(kStoredStart.begin(), kStoredStart.end(),
+                                        window.begin() + std::ptrdiff_t(i))))
         starts.push_back(at + i);
   }
   return starts;
@@ -40,7 +45,8 @@ std::vector<std::uint64_t> member_starts(const BlobReader& read, std::uint64_t b
 
 // The content of the member at [from, to) when it is exactly member `index`'s share.
 std::optional<std::vector<std::uint8_t>> member_at(const EntryHeader& h, const BlobReader& read,
-                                                   std::uint64_t from, std::uint64_t to, std::uint64_t index) {
+                                                   std::uint64_t from, std::uint64_t to,
+                                                   std::uint64_t index) {
   if (to <= from || to - from > 2 * std::uint64_t(kMaxMemberBytes) + (1 << 20)) return std::nullopt;
   std::vector<std::uint8_t> member(std::size_t(to - from));
   if (!read(from, member)) return std::nullopt;
@@ -50,7 +56,7 @@ std::optional<std::vector<std::uint8_t>> member_at(const EntryHeader& h, const B
   return content;
 }
 
-} // namespace
+}  // namespace
 
 Salvaged salvage_members(const EntryHeader& h, const BlobReader& read, const ContentWriter& write) {
   Salvaged result;
@@ -130,4 +136,4 @@ Salvaged salvage_members(const EntryHeader& h, const BlobReader& read, const Con
   return result;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

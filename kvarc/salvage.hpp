@@ -19,12 +19,14 @@ namespace kvarc {
 
 struct Salvaged {
   std::uint64_t intact_members = 0;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> lost;   // content byte ranges [from, to)
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> lost;  // content byte ranges [from, to)
 };
 
 // Decompresses every intact member of the entry's blob, read through `read`, and hands its
 // content to `write` at its offset in the entry's content.
-using ContentWriter = std::function<void(std::uint64_t offset, std::span<const std::uint8_t> content)>;
-Salvaged salvage_members(const EntryHeader& header, const BlobReader& read, const ContentWriter& write);
+using ContentWriter =
+    std::function<void(std::uint64_t offset, std::span<const std::uint8_t> content)>;
+Salvaged salvage_members(const EntryHeader& header, const BlobReader& read,
+                         const ContentWriter& write);
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -35,9 +35,11 @@ enum class Links { refuse, follow };
 // A regular file open for reading. Opening never waits on a pipe or a device: anything but a
 // regular file is refused with "PATH: not a regular file".
 class Input {
-public:
+ public:
   static Input open(const std::string& path, Links links);
-  Input(Input&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) { other.handle_ = -1; }
+  Input(Input&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+    other.handle_ = -1;
+  }
   Input& operator=(Input&&) = delete;
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
@@ -48,10 +50,10 @@ public:
   // Sequential read: bytes read, fewer only at the end of the file.
   std::size_t read(std::span<std::uint8_t> buffer);
 
-private:
+ private:
   Input(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   std::intptr_t handle_ = -1;
   std::string path_;
 };
 
-} // namespace kvarc::source
+}  // namespace kvarc::source

@@ -16,7 +16,9 @@ namespace {
 
 Snapshot snapshot_of(const struct stat& st) {
   Snapshot s;
-  s.status.kind = S_ISREG(st.st_mode) ? fs::Kind::file : S_ISDIR(st.st_mode) ? fs::Kind::directory : fs::Kind::other;
+  s.status.kind = S_ISREG(st.st_mode)   ? fs::Kind::file
+                  : S_ISDIR(st.st_mode) ? fs::Kind::directory
+                                        : fs::Kind::other;
   s.status.mode = std::uint32_t(st.st_mode & 07777);
   s.status.mtime_seconds = st.st_mtim.tv_sec;
   s.status.mtime_nanoseconds = std::uint32_t(st.st_mtim.tv_nsec);
@@ -25,10 +27,10 @@ Snapshot snapshot_of(const struct stat& st) {
   return s;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Snapshot> follow(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     fail(path);
@@ -51,11 +53,13 @@ Input::~Input() {
 }
 
 Snapshot Input::snapshot() {
-  struct stat st{};
+  struct stat st {};
   if (fstat(int(handle_), &st) != 0) fail(path_);
   return snapshot_of(st);
 }
 
-std::size_t Input::read(std::span<std::uint8_t> buffer) { return fs::read_handle(handle_, buffer, path_); }
+std::size_t Input::read(std::span<std::uint8_t> buffer) {
+  return fs::read_handle(handle_, buffer, path_);
+}
 
-} // namespace kvarc::source
+}  // namespace kvarc::source

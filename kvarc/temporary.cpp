@@ -11,7 +11,7 @@ std::string temporary_name(const std::string& path, unsigned attempt) {
   return path + ".kvarc-tmp" + (attempt ? std::to_string(attempt) : std::string());
 }
 
-} // namespace
+}  // namespace
 
 TemporaryFile::TemporaryFile(std::string final_path, fs::Access access)
     : final_path_(std::move(final_path)) {
@@ -50,4 +50,4 @@ void TemporaryFile::commit() {
   committed_ = true;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

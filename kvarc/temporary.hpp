@@ -10,7 +10,7 @@
 namespace kvarc {
 
 class TemporaryFile {
-public:
+ public:
   TemporaryFile(std::string final_path, fs::Access access);
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
@@ -22,11 +22,11 @@ public:
   // Closes the file if still open and renames it over the final name.
   void commit();
 
-private:
+ private:
   std::string final_path_;
   std::string path_;
   std::optional<fs::File> file_;
   bool committed_ = false;
 };
 
-} // namespace kvarc
+}  // namespace kvarc

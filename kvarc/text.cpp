@@ -25,7 +25,7 @@ struct Lead {
 
 constexpr Lead kLeads[] = {{0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
 
-} // namespace
+}  // namespace
 
 std::size_t utf8_sequence(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
@@ -62,7 +62,8 @@ std::string printable(std::string_view text) {
     const bool c0 = byte < 0x20 || byte == 0x7F;
     const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
     if (length == 0 || c0 || c1) {
-      for (std::size_t i = 0; i < (length ? length : 1); ++i) escape(out, static_cast<unsigned char>(text[at + i]));
+      for (std::size_t i = 0; i < (length ? length : 1); ++i)
+        escape(out, static_cast<unsigned char>(text[at + i]));
       at += length ? length : 1;
       continue;
     }
@@ -72,4 +73,4 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-} // namespace kvarc
+}  // namespace kvarc

@@ -21,4 +21,4 @@ bool valid_utf8(std::string_view text);
 // terminal would read as a C1 control (0x9b is CSI).
 std::string printable(std::string_view text);
 
-} // namespace kvarc
+}  // namespace kvarc

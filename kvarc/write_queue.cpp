@@ -26,7 +26,7 @@ dest::FileId put_in_place(const FileWrite& f) {
   return id;
 }
 
-} // namespace
+}  // namespace
 
 WriteQueue::WriteQueue(unsigned threads, std::uint64_t max_bytes)
     : max_bytes_(max_bytes), writers_(std::max(threads, 1u)) {}
@@ -110,4 +110,4 @@ std::vector<WriteDone> WriteQueue::take_done() {
 
 unsigned writer_count() { return std::min(worker_count(), 8u); }
 
-} // namespace kvarc
+}  // namespace kvarc

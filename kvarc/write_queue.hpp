@@ -32,11 +32,11 @@ namespace kvarc {
 // One complete file to put in place.
 struct FileWrite {
   dest::DirectoryPtr parent;
-  std::string name;                  // in `parent`
-  std::string entry_path;            // as the archive names it
-  std::string destination_path;      // DESTDIR/entry path, what later entries are compared with
+  std::string name;              // in `parent`
+  std::string entry_path;        // as the archive names it
+  std::string destination_path;  // DESTDIR/entry path, what later entries are compared with
   std::vector<std::uint8_t> content;
-  std::uint32_t mode = 0;            // as dest::NewFile sets it
+  std::uint32_t mode = 0;  // as dest::NewFile sets it
   std::int64_t seconds = 0;
   std::uint32_t nanoseconds = 0;
 };
@@ -49,9 +49,9 @@ struct WriteDone {
 };
 
 class WriteQueue {
-public:
-  // Up to `threads` writers, each started with its first file; the content held waiting is kept under
-  // `max_bytes` (one file larger than that still goes, alone).
+ public:
+  // Up to `threads` writers, each started with its first file; the content held waiting is kept
+  // under `max_bytes` (one file larger than that still goes, alone).
   WriteQueue(unsigned threads, std::uint64_t max_bytes);
   // Finishes every write queued.
   ~WriteQueue();
@@ -69,21 +69,21 @@ public:
   // The writes done since the last call, in the order they ended.
   std::vector<WriteDone> take_done();
 
-private:
+ private:
   bool pending_below(const std::string& folded) const;
 
   std::uint64_t max_bytes_;
   std::mutex mutex_;
   struct Writer {
-    std::condition_variable work;      // a file queued, or stopping
+    std::condition_variable work;  // a file queued, or stopping
     std::deque<FileWrite> queue;
     std::thread thread;
   };
   void writer(Writer& w);
 
-  std::condition_variable progress_;   // the queuing thread: a write ended
+  std::condition_variable progress_;  // the queuing thread: a write ended
   std::vector<Writer> writers_;
-  std::multiset<std::string> in_flight_;   // folded destination paths queued or being written
+  std::multiset<std::string> in_flight_;  // folded destination paths queued or being written
   std::uint64_t bytes_ = 0;
   std::vector<WriteDone> done_;
   bool stopping_ = false;
@@ -93,4 +93,4 @@ private:
 // they wait on.
 unsigned writer_count();
 
-} // namespace kvarc
+}  // namespace kvarc

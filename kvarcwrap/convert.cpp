@@ -75,12 +75,16 @@ bool is_usable_stem(const std::string& stem) {
 std::vector<std::string> unpack_command(Format format, const std::string& archive,
                                         const std::string& stage, const std::string& gz_output) {
   switch (format) {
-    case Format::tar_gz: return {"tar", "-xzf", archive, "-C", stage};
-    case Format::tar: return {"tar", "-xf", archive, "-C", stage};
-    case Format::zip: return {"unzip", "-q", "-o", archive, "-d", stage};
+    case Format::tar_gz:
+      return {"tar", "-xzf", archive, "-C", stage};
+    case Format::tar:
+      return {"tar", "-xf", archive, "-C", stage};
+    case Format::zip:
+      return {"unzip", "-q", "-o", archive, "-d", stage};
     case Format::gz:
       return {"sh", "-c", "gzip -dc -- \"$1\" > \"$2\"", "sh", archive, gz_output};
-    case Format::none: break;
+    case Format::none:
+      break;
   }
   return {};
 }
@@ -122,12 +126,16 @@ int to_kvarc(const std::string& tool, const std::string& in, const std::string& 
 std::vector<std::string> pack_command(Format format, const std::string& stage,
                                       const std::string& packed, const std::string& single_file) {
   switch (format) {
-    case Format::tar_gz: return {"tar", "-czf", packed, "-C", stage, "."};
-    case Format::tar: return {"tar", "-cf", packed, "-C", stage, "."};
+    case Format::tar_gz:
+      return {"tar", "-czf", packed, "-C", stage, "."};
+    case Format::tar:
+      return {"tar", "-cf", packed, "-C", stage, "."};
     case Format::zip:
       return {"sh", "-c", "cd \"$1\" && exec zip -qr \"$2\" .", "sh", stage, packed};
-    case Format::gz: return {"sh", "-c", "gzip -c -- \"$1\" > \"$2\"", "sh", single_file, packed};
-    case Format::none: break;
+    case Format::gz:
+      return {"sh", "-c", "gzip -c -- \"$1\" > \"$2\"", "sh", single_file, packed};
+    case Format::none:
+      break;
   }
   return {};
 }
@@ -137,7 +145,8 @@ int from_kvarc(const std::string& tool, const std::string& in, const std::string
   const Format format = format_of(out);
   if (format == Format::none) {
     std::fprintf(
-        stderr, "kvarc-wrap: unsupported convert output %s (.kvarc -> .tar/.tar.gz/.tgz/.zip/.gz)\n",
+        stderr,
+        "kvarc-wrap: unsupported convert output %s (.kvarc -> .tar/.tar.gz/.tgz/.zip/.gz)\n",
         out.c_str());
     return 2;
   }

@@ -49,7 +49,8 @@ bool has_supported_signature(const std::string& archive) {
   std::array<std::uint8_t, kvarc::kFileVersion.at + kvarc::kFileVersion.bytes> head{};
   const std::size_t got = std::fread(head.data(), 1, head.size(), file);
   std::fclose(file);
-  return got == head.size() && std::equal(kvarc::kFileMagic.begin(), kvarc::kFileMagic.end(), head.begin()) &&
+  return got == head.size() &&
+         std::equal(kvarc::kFileMagic.begin(), kvarc::kFileMagic.end(), head.begin()) &&
          head[kvarc::kFileVersion.at] == kSupportedVersion;
 }
 
@@ -75,8 +76,7 @@ int cmd_create(const Args& args) {
     return 3;
   }
   std::printf("created %s (%lld bytes) from %s (level %s, ecc %s)\n", archive.c_str(),
-              static_cast<long long>(file_size(archive)), src.c_str(), level.c_str(),
-              ecc.c_str());
+              static_cast<long long>(file_size(archive)), src.c_str(), level.c_str(), ecc.c_str());
   cmd_ratio(archive);
   return 0;
 }

@@ -75,9 +75,7 @@ std::FILE* create_new_file(const std::string& path) {
   return file;
 }
 
-bool sync_file(std::FILE* file) {
-  return std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-}
+bool sync_file(std::FILE* file) { return std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0; }
 
 void move_tree(const std::string& from, const std::string& to) { run_argv({"mv", from, to}); }
 

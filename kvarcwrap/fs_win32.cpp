@@ -26,8 +26,9 @@ struct ErrnoOf {
 };
 
 constexpr ErrnoOf kErrnos[] = {
-    {ERROR_FILE_NOT_FOUND, ENOENT}, {ERROR_PATH_NOT_FOUND, ENOENT}, {ERROR_NOT_SAME_DEVICE, EXDEV},
-    {ERROR_DISK_FULL, ENOSPC},      {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_FILE_NOT_FOUND, ENOENT},   {ERROR_PATH_NOT_FOUND, ENOENT},
+    {ERROR_NOT_SAME_DEVICE, EXDEV},   {ERROR_DISK_FULL, ENOSPC},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},
 };
 
 // The C library's error number for a system error, EACCES for the rest.

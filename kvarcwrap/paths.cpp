@@ -20,9 +20,7 @@ std::string lower_ascii(std::string_view text) {
   return lower;
 }
 
-bool is_kvarc_name(std::string_view name) {
-  return ends_with(lower_ascii(name), kKvarcSuffix);
-}
+bool is_kvarc_name(std::string_view name) { return ends_with(lower_ascii(name), kKvarcSuffix); }
 
 bool has_separator(std::string_view path) {
   return path.find_first_of(path_separators()) != std::string_view::npos;
@@ -36,10 +34,14 @@ std::size_t utf8_length(std::string_view text) {
   const unsigned char lead = byte(0);
   std::size_t length = 0;
   unsigned char low = 0x80, high = 0xbf;  // bounds of the second byte
-  if (lead >= 0xc2 && lead <= 0xdf) length = 2;
-  else if (lead >= 0xe0 && lead <= 0xef) length = 3;
-  else if (lead >= 0xf0 && lead <= 0xf4) length = 4;
-  else return 0;
+  if (lead >= 0xc2 && lead <= 0xdf)
+    length = 2;
+  else if (lead >= 0xe0 && lead <= 0xef)
+    length = 3;
+  else if (lead >= 0xf0 && lead <= 0xf4)
+    length = 4;
+  else
+    return 0;
   if (lead == 0xe0) low = 0xa0;
   if (lead == 0xed) high = 0x9f;
   if (lead == 0xf0) low = 0x90;
@@ -67,14 +69,16 @@ std::string printable(std::string_view name) {
     const std::size_t sequence = byte < 0x80 ? 1 : utf8_length(name.substr(at));
     // U+0080 to U+009F are the sequences C2 80 to C2 9F; a byte that begins no sequence stands
     // alone, and is a C1 control to an 8-bit terminal.
-    const bool control =
-        sequence == 1   ? byte < 0x20 || byte == 0x7f
-        : sequence == 0 ? byte <= 0x9f
-                        : byte == 0xc2 && static_cast<unsigned char>(name[at + 1]) <= 0x9f;
+    const bool control = sequence == 1 ? byte < 0x20 || byte == 0x7f
+                         : sequence == 0
+                             ? byte <= 0x9f
+                             : byte == 0xc2 && static_cast<unsigned char>(name[at + 1]) <= 0x9f;
     const std::size_t length = sequence == 0 ? 1 : sequence;
     for (std::size_t i = at; i < at + length; ++i) {
-      if (control) append_escaped(out, static_cast<unsigned char>(name[i]));
-      else out += name[i];
+      if (control)
+        append_escaped(out, static_cast<unsigned char>(name[i]));
+      else
+        out += name[i];
     }
     at += length;
   }

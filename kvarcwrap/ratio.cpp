@@ -40,12 +40,11 @@ void print_entry(std::FILE* out, const Entry& e) {
     std::snprintf(ratio, sizeof ratio, "%.1f%%",
                   static_cast<double>(e.header.stored) * 100.0 /
                       static_cast<double>(e.header.original));
-  std::fprintf(out, " %12llu %12llu %12llu %7s %4u %s\n",
-               static_cast<unsigned long long>(e.header.original),
-               static_cast<unsigned long long>(e.header.blob),
-               static_cast<unsigned long long>(e.header.stored), ratio,
-               static_cast<unsigned>(e.header.level),
-               (e.header.flags & kFlagParity) != 0 ? "BCH" : "-");
+  std::fprintf(
+      out, " %12llu %12llu %12llu %7s %4u %s\n", static_cast<unsigned long long>(e.header.original),
+      static_cast<unsigned long long>(e.header.blob),
+      static_cast<unsigned long long>(e.header.stored), ratio,
+      static_cast<unsigned>(e.header.level), (e.header.flags & kFlagParity) != 0 ? "BCH" : "-");
 }
 
 void print_ratio_line(std::FILE* out, const char* label, long long total, long long value) {
@@ -77,11 +76,15 @@ void print_totals(std::FILE* out, const Totals& t, long long archive_size) {
 
 const char* entry_error(EntryStatus status) {
   switch (status) {
-    case EntryStatus::truncated_header: return "kvarc-wrap: truncated entry header\n";
-    case EntryStatus::truncated_path: return "kvarc-wrap: truncated entry path\n";
-    case EntryStatus::truncated_data: return "kvarc-wrap: truncated entry data\n";
+    case EntryStatus::truncated_header:
+      return "kvarc-wrap: truncated entry header\n";
+    case EntryStatus::truncated_path:
+      return "kvarc-wrap: truncated entry path\n";
+    case EntryStatus::truncated_data:
+      return "kvarc-wrap: truncated entry data\n";
     case EntryStatus::entry:
-    case EntryStatus::end: break;
+    case EntryStatus::end:
+      break;
   }
   return nullptr;
 }
@@ -103,7 +106,8 @@ int ratio_report(const std::string& archive, std::FILE* out, std::FILE* err) {
       std::fprintf(err, "kvarc-wrap: %s is kvarc format v%u; only v5 is supported\n",
                    archive.c_str(), version);
       return 3;
-    case FileHeaderStatus::ok: break;
+    case FileHeaderStatus::ok:
+      break;
   }
 
   std::fprintf(out, "%-40s %12s %12s %12s %7s %4s %s\n", "path", "original", "blob", "stored",

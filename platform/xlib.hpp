@@ -29,7 +29,5 @@ inline Colormap WFXDefaultColormap(Display* display, int screen) {
   return DefaultColormap(display, screen);
 }
 inline int WFXDisplayWidth(Display* display, int screen) { return DisplayWidth(display, screen); }
-inline int WFXDisplayHeight(Display* display, int screen) {
-  return DisplayHeight(display, screen);
-}
+inline int WFXDisplayHeight(Display* display, int screen) { return DisplayHeight(display, screen); }
 #endif

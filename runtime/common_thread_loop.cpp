@@ -35,7 +35,8 @@ void write_sample() {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     end_process(1);
   }
-  if (g_opts.verbosity >= 0) std::fprintf(stderr, "screenshot written to %s\n", g_opts.screenshot.c_str());
+  if (g_opts.verbosity >= 0)
+    std::fprintf(stderr, "screenshot written to %s\n", g_opts.screenshot.c_str());
   end_process(0);
 }
 

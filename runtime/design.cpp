@@ -15,9 +15,7 @@ bool rounded_env_allows() {
   return v == nullptr || (std::strcmp(v, "0") != 0 && std::strcmp(v, "off") != 0);
 }
 
-bool rounded_design_active() {
-  return design_ref().enabled && rounded_env_allows();
-}
+bool rounded_design_active() { return design_ref().enabled && rounded_env_allows(); }
 
 std::int32_t render_mode_from_env(const char* value) {
   if (value == nullptr) return kRenderRetained;

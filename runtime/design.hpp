@@ -20,8 +20,8 @@ struct Design {
   std::int32_t shadow_offset = 6;
   std::int32_t shadow_blur = 16;
   double shadow_strength = 0.45;
-  double tint = 0.07;   // fraction the top of a gradient moves toward white
-  double shade = 0.05;  // fraction the bottom moves toward black
+  double tint = 0.07;         // fraction the top of a gradient moves toward white
+  double shade = 0.05;        // fraction the bottom moves toward black
   Srgb backdrop{13, 17, 23};  // assumed behind a card when the window cannot be read
 };
 

@@ -99,7 +99,9 @@ std::string wf_options_usage(const char* app_name, const char* app_help,
       "  --version              print app name + version and exit 0\n"
       "  --theme <name>         color theme (bare --theme lists themes, exit 0)\n"
       "  --theme=<name>         same; WRENFOLD_THEME env fallback, CLI wins\n"
-      "  --geometry WxH         window size, " + geometry_range() + "\n"
+      "  --geometry WxH         window size, " +
+      geometry_range() +
+      "\n"
       "  --fullscreen           fullscreen window\n"
       "  --screenshot FILE.png  capture own window after settle, then exit\n"
       "  --verbose / --quiet    log verbosity\n"

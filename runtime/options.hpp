@@ -8,10 +8,10 @@ struct WfTheme;
 // The common options every application of the family accepts in front of its own.
 struct WfOptions {
   const WfTheme* theme = nullptr;
-  std::int32_t width = 0;   // 0: the application's default size
+  std::int32_t width = 0;  // 0: the application's default size
   std::int32_t height = 0;
   bool fullscreen = false;
-  std::string screenshot;   // empty: not asked for
+  std::string screenshot;      // empty: not asked for
   std::int32_t verbosity = 0;  // 1 verbose, 0 normal, -1 quiet
   std::string logging;
   double interval = 5.0;    // seconds between log samples

@@ -39,8 +39,8 @@ std::uint64_t copy_pixels(XImage* image, std::int32_t width, std::int32_t height
 
 }  // namespace
 
-bool wf_screenshot_window(Display* display, Window window, std::int32_t width,
-                          std::int32_t height, const std::string& path, std::string& error_out) {
+bool wf_screenshot_window(Display* display, Window window, std::int32_t width, std::int32_t height,
+                          const std::string& path, std::string& error_out) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) != 0) {
     width = attributes.width;

@@ -8,5 +8,5 @@
 // `height` only when its attributes cannot be read. Completely black captures are retried
 // twice, 300 ms apart. No other thread may read from `display` during the call: one waiting
 // for events there can take the error of a refused capture away from it.
-bool wf_screenshot_window(Display* display, Window window, std::int32_t width,
-                          std::int32_t height, const std::string& path, std::string& error_out);
+bool wf_screenshot_window(Display* display, Window window, std::int32_t width, std::int32_t height,
+                          const std::string& path, std::string& error_out);

@@ -2,7 +2,6 @@
 
 #include "runtime/design.hpp"
 
-
 namespace {
 
 constexpr WfRgb rgb(std::uint32_t v) {
@@ -14,7 +13,8 @@ constexpr WfRgb rgb(std::uint32_t v) {
 
 // clang-format off
 const std::array<WfTheme, kWfThemeCount> kWfThemes = {{
-  {"github-dark", "GitHub Dark", "GitHub Primer dark; most-installed VS Code color theme family.", true,
+  {"github-dark", "GitHub Dark",
+   "GitHub Primer dark; most-installed VS Code color theme family.", true,
    {rgb(0x0d1117), rgb(0xe6edf3), rgb(0x161b22), rgb(0x2f81f7), rgb(0x1f6feb), rgb(0x30363d),
     rgb(0x8b949e), rgb(0x3fb950), rgb(0xd29922), rgb(0xf85149), rgb(0x2f81f7), rgb(0x3fb950),
     rgb(0xd29922), rgb(0xf85149), rgb(0xbc8cff), rgb(0x39c5cf), rgb(0xdb6d28), rgb(0xf778ba)}},
@@ -30,7 +30,8 @@ const std::array<WfTheme, kWfThemeCount> kWfThemes = {{
    {rgb(0x272822), rgb(0xf8f8f2), rgb(0x3e3d31), rgb(0x66d9ef), rgb(0x49483e), rgb(0x75715e),
     rgb(0xa59f85), rgb(0xa6e22e), rgb(0xe6db74), rgb(0xf92672), rgb(0x66d9ef), rgb(0xa6e22e),
     rgb(0xe6db74), rgb(0xf92672), rgb(0xae81ff), rgb(0xa1efe4), rgb(0xfd971f), rgb(0xf8f8f2)}},
-  {"tokyo-night", "Tokyo Night", "Deep blue-black city-night palette with neon blue and violet.", true,
+  {"tokyo-night", "Tokyo Night",
+   "Deep blue-black city-night palette with neon blue and violet.", true,
    {rgb(0x1a1b26), rgb(0xc0caf5), rgb(0x24283b), rgb(0x7aa2f7), rgb(0x292e42), rgb(0x3b4261),
     rgb(0x9aa5ce), rgb(0x9ece6a), rgb(0xe0af68), rgb(0xf7768e), rgb(0x7aa2f7), rgb(0x9ece6a),
     rgb(0xe0af68), rgb(0xf7768e), rgb(0xbb9af7), rgb(0x7dcfff), rgb(0xff9e64), rgb(0x73daca)}},
@@ -58,7 +59,8 @@ const std::array<WfTheme, kWfThemeCount> kWfThemes = {{
    {rgb(0xeff1f5), rgb(0x4c4f69), rgb(0xe6e9ef), rgb(0x8839ef), rgb(0xccd0da), rgb(0xbcc0cc),
     rgb(0x5c5f77), rgb(0x2f8a20), rgb(0xdf8e1d), rgb(0xd20f39), rgb(0x1e66f5), rgb(0x2f8a20),
     rgb(0xdf8e1d), rgb(0xd20f39), rgb(0x8839ef), rgb(0x179299), rgb(0xfe640b), rgb(0xea76cb)}},
-  {"solarized-light", "Solarized Light", "Ink-on-cream Solarized counterpart sharing the accent set.", false,
+  {"solarized-light", "Solarized Light",
+   "Ink-on-cream Solarized counterpart sharing the accent set.", false,
    {rgb(0xfdf6e3), rgb(0x586e75), rgb(0xeee8d5), rgb(0x268bd2), rgb(0xeee8d5), rgb(0x93a1a1),
     rgb(0x657b83), rgb(0x6b7f00), rgb(0xb58900), rgb(0xdc322f), rgb(0x268bd2), rgb(0x6b7f00),
     rgb(0xb58900), rgb(0xdc322f), rgb(0x6c71c4), rgb(0x2aa198), rgb(0xcb4b16), rgb(0xd33682)}},

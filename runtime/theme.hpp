@@ -13,8 +13,25 @@ struct WfRgb {
 
 // Palette slots by index; the application reads kBg to kMuted.
 enum WfSlot : std::size_t {
-  kBg, kFg, kSurface, kAccent, kSelection, kBorder, kMuted, kOk, kWarn, kError,
-  kBlue, kGreen, kYellow, kRed, kPurple, kCyan, kOrange, kPink, kWfSlotCount
+  kBg,
+  kFg,
+  kSurface,
+  kAccent,
+  kSelection,
+  kBorder,
+  kMuted,
+  kOk,
+  kWarn,
+  kError,
+  kBlue,
+  kGreen,
+  kYellow,
+  kRed,
+  kPurple,
+  kCyan,
+  kOrange,
+  kPink,
+  kWfSlotCount
 };
 
 struct WfTheme {

@@ -15,7 +15,7 @@ packages=(
   wine wine64
   xvfb xauth x11-utils xfonts-base xdotool xclip imagemagick python3-xlib
   bsdextrautils xxd python3
-  clang libclang-rt-14-dev tar gzip zip unzip
+  clang libclang-rt-14-dev clang-format-14 tar gzip zip unzip
   liblz-dev xz-utils
   dpkg-dev debhelper devscripts desktop-file-utils lintian file man-db
 )

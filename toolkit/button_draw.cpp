@@ -29,8 +29,8 @@ void GtkButton::draw() {
     if (!shown.empty()) {
       XSetForeground(display, gc, style.fg_pixel);
       const int x = button_text_x(x0, x1, inset, xf::text_width_cached(style.font, shown));
-      draw_text(*this, style, x,
-                widget_baseline(y0, h, style.font->ascent, style.font->descent), shown);
+      draw_text(*this, style, x, widget_baseline(y0, h, style.font->ascent, style.font->descent),
+                shown);
     }
   }
 

@@ -77,8 +77,8 @@ std::uint32_t alloc_color_cached(Display* display, int screen, int r, int g, int
   using Key = std::tuple<Display*, int, std::uint32_t>;
   static std::map<Key, std::uint32_t> pixels;
   const bool cached = caches_in_use();
-  const std::uint32_t packed = std::uint32_t(r & 255) << 16 | std::uint32_t(g & 255) << 8 |
-                               std::uint32_t(b & 255);
+  const std::uint32_t packed =
+      std::uint32_t(r & 255) << 16 | std::uint32_t(g & 255) << 8 | std::uint32_t(b & 255);
   const Key key{display, screen, packed};
   if (cached) {
     if (auto it = pixels.find(key); it != pixels.end()) return it->second;

@@ -97,29 +97,29 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
   const Design& design = design_ref();
   // A negative radius would shrink the shape instead of squaring its corners.
   const CardSpec card_spec{w,
-                      h,
-                      std::max(std::min(std::min(w, h) >> 1, radius), 0),
-                      design.border_width,
-                      design.shadow_offset,
-                      design.shadow_blur,
-                      shadow_factor * design.shadow_strength,
-                      top,
-                      bottom,
-                      border,
-                      backdrop != nullptr ? *backdrop : design.backdrop};
+                           h,
+                           std::max(std::min(std::min(w, h) >> 1, radius), 0),
+                           design.border_width,
+                           design.shadow_offset,
+                           design.shadow_blur,
+                           shadow_factor * design.shadow_strength,
+                           top,
+                           bottom,
+                           border,
+                           backdrop != nullptr ? *backdrop : design.backdrop};
   const CachedCard& card = cached_card(card_spec);
 
   Window root = 0;
   int gx = 0, gy = 0;
   unsigned gw = 0, gh = 0, gborder = 0, gdepth = 0;
-  if (!XGetGeometry(display, drawable, &root, &gx, &gy, &gw, &gh, &gborder, &gdepth))
-    return false;
+  if (!XGetGeometry(display, drawable, &root, &gx, &gy, &gw, &gh, &gborder, &gdepth)) return false;
   const int ox = x0 - card.margin;
   const int oy = y0 - card.margin;
   const int sx = std::max(ox, 0);
   const int sy = std::max(oy, 0);
   const int ex = static_cast<int>(std::min<long long>(gw, static_cast<long long>(ox) + card.width));
-  const int ey = static_cast<int>(std::min<long long>(gh, static_cast<long long>(oy) + card.height));
+  const int ey =
+      static_cast<int>(std::min<long long>(gh, static_cast<long long>(oy) + card.height));
   if (sx >= ex || sy >= ey) return true;
   const int cw = ex - sx;
   const int ch = ey - sy;

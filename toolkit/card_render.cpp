@@ -162,7 +162,8 @@ std::size_t CardKeyHash::operator()(const CardKey& k) const noexcept {
 }
 
 int card_margin(const CardSpec& card_spec) {
-  if (card_spec.shadow_alpha > 0.0) return std::abs(card_spec.shadow_offset) + card_spec.shadow_blur + 2;
+  if (card_spec.shadow_alpha > 0.0)
+    return std::abs(card_spec.shadow_offset) + card_spec.shadow_blur + 2;
   return 2;
 }
 

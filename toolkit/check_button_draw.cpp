@@ -50,8 +50,8 @@ void GtkCheckButton::draw() {
   // text and focus
   if (style.font != nullptr && !text.empty()) {
     XSetForeground(display, gc, style.fg_pixel);
-    draw_text(*this, style, text_x,
-              widget_baseline(y0, h, style.font->ascent, style.font->descent), text);
+    draw_text(*this, style, text_x, widget_baseline(y0, h, style.font->ascent, style.font->descent),
+              text);
   }
   if (has_focus) {
     XSetForeground(display, gc, style.border_pixel);

@@ -112,8 +112,8 @@ void draw_rounded_outline(Display* display, Drawable drawable, GC gc, const SSty
     XDrawArc(display, drawable, gc, c.x, c.y, size, size, c.angle, kQuarterTurn);
 }
 
-void draw_polished_control(Display* display, Drawable drawable, GC gc, const SStyle& style,
-                           int x0, int y0, int x1, int y1) {
+void draw_polished_control(Display* display, Drawable drawable, GC gc, const SStyle& style, int x0,
+                           int y0, int x1, int y1) {
   if (rounded_design_active() && style.valid &&
       draw_card(display, drawable, gc, x0, y0, x1, y1,
                 polished_radius(x1 - x0, y1 - y0, font_height(style)), light(style.bg),
@@ -138,7 +138,8 @@ void draw_shell(Display* display, Drawable drawable, GC gc, const SStyle& style,
   if (substitute_white && rounded && style.valid && fill == Srgb{255, 255, 255}) fill = style.bg;
   if (rounded) {
     auto darker = [](int c) { return static_cast<int>(std::lround(c - 0.22 * c)); };
-    const Srgb edge = style.valid ? style.border : Srgb{darker(fill.r), darker(fill.g), darker(fill.b)};
+    const Srgb edge =
+        style.valid ? style.border : Srgb{darker(fill.r), darker(fill.g), darker(fill.b)};
     if (draw_card(display, drawable, gc, x0, y0, x1, y1, radius_for(w, h, font_height(style)),
                   light(fill), dark(fill), edge, shadow_factor, nullptr)) {
       shell_drawn = true;
@@ -149,9 +150,8 @@ void draw_shell(Display* display, Drawable drawable, GC gc, const SStyle& style,
 }
 
 std::string fit_text(const SStyle& style, std::string_view text, int max) {
-  return fit_text_by(text, max, [&style](std::string_view s) {
-    return text_width_cached(style.font, s);
-  });
+  return fit_text_by(text, max,
+                     [&style](std::string_view s) { return text_width_cached(style.font, s); });
 }
 
 }  // namespace xf

@@ -38,8 +38,8 @@ void draw_rounded_outline(Display* display, Drawable drawable, GC gc, const SSty
                           int y0, int x1, int y1);
 
 // Fill and frame of a push button.
-void draw_polished_control(Display* display, Drawable drawable, GC gc, const SStyle& style,
-                           int x0, int y0, int x1, int y1);
+void draw_polished_control(Display* display, Drawable drawable, GC gc, const SStyle& style, int x0,
+                           int y0, int x1, int y1);
 
 // A small box in a given colour (the check box). The plain form fills with the GC's current
 // foreground, which the caller sets to the fill's pixel.

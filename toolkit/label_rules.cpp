@@ -24,9 +24,8 @@ std::vector<std::string> label_wrap_words(std::string_view source, int available
   std::size_t start = 0;
   while (true) {
     const std::size_t space = source.find(' ', start);
-    const std::string_view word = source.substr(start, space == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : space - start);
+    const std::string_view word = source.substr(
+        start, space == std::string_view::npos ? std::string_view::npos : space - start);
     if (line.empty()) {
       line = word;
     } else {

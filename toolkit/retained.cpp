@@ -40,9 +40,9 @@ void retained_capture(Display* display, Window window) {
   }
   // A copy that missed part of the frame leaves the scene invalid: the exposure that shows
   // that part again then redraws everything instead of showing what the pixmap held before.
-  scene.valid = copy_whole_window(display, window, scene.pixmap, default_gc(display),
-                                  static_cast<unsigned>(scene.width),
-                                  static_cast<unsigned>(scene.height));
+  scene.valid =
+      copy_whole_window(display, window, scene.pixmap, default_gc(display),
+                        static_cast<unsigned>(scene.width), static_cast<unsigned>(scene.height));
 }
 
 bool retained_present(Display* display, Window window, int x, int y, int w, int h) {
@@ -65,8 +65,7 @@ bool retained_present(Display* display, Window window, int x, int y, int w, int 
     if (left < right && top < bottom)
       XCopyArea(display, scene.pixmap, window, default_gc(display), static_cast<int>(left),
                 static_cast<int>(top), static_cast<unsigned>(right - left),
-                static_cast<unsigned>(bottom - top), static_cast<int>(left),
-                static_cast<int>(top));
+                static_cast<unsigned>(bottom - top), static_cast<int>(left), static_cast<int>(top));
   } else {
     XCopyArea(display, scene.pixmap, window, default_gc(display), 0, 0,
               static_cast<unsigned>(scene.width), static_cast<unsigned>(scene.height), 0, 0);

@@ -60,9 +60,8 @@ void convert(Selections& s, Atom target) {
 
 bool answers_pending(const Selections& s, const XSelectionEvent& answer) {
   const PendingPaste& pending = s.pending;
-  return pending.active && answer.requestor == s.window &&
-         answer.selection == pending.selection && answer.target == pending.target &&
-         answer.time == pending.time;
+  return pending.active && answer.requestor == s.window && answer.selection == pending.selection &&
+         answer.target == pending.target && answer.time == pending.time;
 }
 
 // The text of an answer to the paste in flight: nothing after a refusal (which asks again

@@ -67,8 +67,7 @@ void selection_lost(Selections& selections, const XSelectionClearEvent& clear);
 // The selection's text from its owner, asked for as UTF-8 and, from an owner that refuses
 // that, as STRING; nothing when there is no owner, it refuses both, or it does not answer in
 // time.
-std::optional<std::string> selection_paste(Selections& selections, SelectionName name,
-                                           Time time);
+std::optional<std::string> selection_paste(Selections& selections, SelectionName name, Time time);
 
 // An answer that came after its paste gave up: its data is dropped.
 void selection_drop_answer(Selections& selections, const XSelectionEvent& answer);

@@ -16,11 +16,11 @@ struct SStyle {
   std::uint32_t active_pixel = 0;
   std::uint32_t border_pixel = 0;
   std::uint32_t fg_pixel = 0;
-  Srgb bg{0, 0, 0};      // controls, and the base of the rounded fills
-  Srgb active{0, 0, 0};  // a control while it is pressed
-  Srgb border{0, 0, 0};  // outlines, focus rings, the edge band of cards
-  Srgb fg{0, 0, 0};      // text and marks
-  bool valid = false;    // false only in the empty fallback style
+  Srgb bg{0, 0, 0};         // controls, and the base of the rounded fills
+  Srgb active{0, 0, 0};     // a control while it is pressed
+  Srgb border{0, 0, 0};     // outlines, focus rings, the edge band of cards
+  Srgb fg{0, 0, 0};         // text and marks
+  bool valid = false;       // false only in the empty fallback style
   std::int32_t radius = 0;  // plain rounded shapes; 0 or less is square
   std::uint32_t line_width = 1;
   XFontStruct* font = nullptr;  // owned by the font cache

@@ -89,8 +89,7 @@ int text_view_line_x(const GtkTextView& view, const TextMetrics& metrics, Displa
   const int inset = view.pad_px();
   int x = view.x0 + inset;
   if (view.alignment != 0) {
-    const int free_width =
-        view.x1 - (view.x0 + 2 * inset + metrics.width(line_text(view, line)));
+    const int free_width = view.x1 - (view.x0 + 2 * inset + metrics.width(line_text(view, line)));
     if (free_width >= 1) x += view.alignment == 1 ? free_width >> 1 : free_width;
   }
   return x;
@@ -122,8 +121,7 @@ bool text_view_press(GtkTextView& view, const TextMetrics& metrics, int x, int y
   if (!view.visible || !view.contains(x, y)) return false;
   if (!view.sensitive || button != 1) return false;
   view.has_focus = true;
-  const int row =
-      (y - view.y0 - view.pad_px()) / text_view_line_height(metrics) + view.top_row;
+  const int row = (y - view.y0 - view.pad_px()) / text_view_line_height(metrics) + view.top_row;
   view.cursor = view.anchor = caret_at(view, metrics, x, row);
   view.selecting = true;
   return true;
@@ -154,8 +152,7 @@ bool text_view_scroll(GtkTextView& view, const TextMetrics& metrics, int x, int 
   return true;
 }
 
-bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
-                   const char* text) {
+bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym, const char* text) {
   if (!view.has_focus || !view.sensitive) return false;
   // The window may replace `text` directly; a cursor outside it would make edits fail.
   view.cursor = std::clamp(view.cursor, 0, length(view));

@@ -32,8 +32,7 @@ inline constexpr int kWheelLines = 3;
 // A wheel notch over the visible, sensitive view: `top_row` moves kWheelLines up or down, no
 // further than a page key would take it.
 bool text_view_scroll(GtkTextView& view, const TextMetrics& metrics, int x, int y, int button);
-bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
-                   const char* text);
+bool text_view_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym, const char* text);
 // The keys as text_view_key takes them, and a key that moves the caret ends the selection.
 bool text_view_selection_key(GtkTextView& view, const TextMetrics& metrics, KeySym keysym,
                              const char* text);

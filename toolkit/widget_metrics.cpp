@@ -65,8 +65,8 @@ TextMetrics measure_font(XFontStruct* font) {
   }
   if (xf::text_width_cached(font, all) != sum) return m;
   for (int c = kFirstTypedByte; c <= kLastTypedByte; ++c)
-    m.byte_width[static_cast<std::size_t>(c)] =
-        xf::text_width_cached(font, std::string_view(&all[static_cast<std::size_t>(c - kFirstTypedByte)], 1));
+    m.byte_width[static_cast<std::size_t>(c)] = xf::text_width_cached(
+        font, std::string_view(&all[static_cast<std::size_t>(c - kFirstTypedByte)], 1));
   return m;
 }
 

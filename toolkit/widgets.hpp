@@ -115,12 +115,12 @@ struct GtkLabel : WidgetHead {
 struct GtkCheckButton : WidgetHead {
   bool pressed = false;
   bool active = false;
-  bool inconsistent = false;  // a dash instead of the tick; every toggle clears it
+  bool inconsistent = false;            // a dash instead of the tick; every toggle clears it
   std::int32_t indicator_position = 0;  // 1: box at the right end, text at the left
   Srgb insensitive_fg{140, 140, 140};
   Srgb box_fill{255, 255, 255};
-  std::function<void()> changed;         // after every toggle
-  std::function<void(bool)> toggled;     // every toggle, and set_active when it changes
+  std::function<void()> changed;      // after every toggle
+  std::function<void(bool)> toggled;  // every toggle, and set_active when it changes
 
   GtkCheckButton() : WidgetHead("GtkCheckButton", "Check me") {}
 
@@ -145,9 +145,9 @@ void check_button_toggle(GtkCheckButton& check);
 
 struct GtkEntry : WidgetHead {
   std::string placeholder = "Type here...";
-  std::int32_t cursor = 11;  // byte index 0..length; the initial text has 11 bytes
-  std::int32_t anchor = 11;  // other end of the selection; equal to cursor: none
-  std::int32_t scroll = 0;   // pixels the text is shifted left by
+  std::int32_t cursor = 11;     // byte index 0..length; the initial text has 11 bytes
+  std::int32_t anchor = 11;     // other end of the selection; equal to cursor: none
+  std::int32_t scroll = 0;      // pixels the text is shifted left by
   std::int32_t max_length = 0;  // 0 or less: unlimited
   bool editable = true;
   bool password = false;
@@ -172,8 +172,8 @@ struct GtkEntry : WidgetHead {
 
   void draw();
   int on_button_press(int x, int y, int button);  // non-zero: consumed
-  bool on_motion(int x, int y);                    // true: redraw
-  bool on_key(KeySym keysym, const char* text);    // text: the key's translation, or null
+  bool on_motion(int x, int y);                   // true: redraw
+  bool on_key(KeySym keysym, const char* text);   // text: the key's translation, or null
   void set_text(std::string_view value);
   void ensure_cursor_visible();
   int char_x(int n) const;

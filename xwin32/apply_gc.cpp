@@ -18,7 +18,7 @@ constexpr DWORD kNoOperation = 0x00aa0029;  // destination unchanged
 // Raster functions GDI expresses directly; every other one copies.
 constexpr RopEntry kCopy = {GXcopy, R2_COPYPEN, PATCOPY};
 constexpr RopEntry kRops[] = {
-    {GXxor, R2_XORPEN, PATINVERT}, {GXinvert, R2_NOT, DSTINVERT}, {GXclear, R2_BLACK, BLACKNESS},
+    {GXxor, R2_XORPEN, PATINVERT}, {GXinvert, R2_NOT, DSTINVERT},  {GXclear, R2_BLACK, BLACKNESS},
     {GXset, R2_WHITE, WHITENESS},  {GXnoop, R2_NOP, kNoOperation},
 };
 

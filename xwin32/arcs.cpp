@@ -19,8 +19,8 @@ enum class ArcShape { outline, pie, chord };
 // An arc, pie slice or chord in the box of width + 1 by height + 1, or the whole ellipse for a
 // full turn; nothing when the box, widened by the pen, misses the buffer. GDI runs
 // counter-clockwise from the first point, so a clockwise arc swaps them.
-void draw_arc(const Applied& applied, ArcShape shape, int x, int y, unsigned width,
-              unsigned height, int angle1, int angle2) {
+void draw_arc(const Applied& applied, ArcShape shape, int x, int y, unsigned width, unsigned height,
+              int angle1, int angle2) {
   width = std::min(width, kMaxArcSize);
   height = std::min(height, kMaxArcSize);
   const long long margin = applied.pen_width + 2;
@@ -55,8 +55,8 @@ void draw_arc(const Applied& applied, ArcShape shape, int x, int y, unsigned wid
 
 }  // namespace
 
-void arc_points(int x, int y, unsigned width, unsigned height, int angle1, int angle2,
-                POINT& start, POINT& end) {
+void arc_points(int x, int y, unsigned width, unsigned height, int angle1, int angle2, POINT& start,
+                POINT& end) {
   const double rx = width * 0.5;
   const double ry = height * 0.5;
   const double cx = x + rx;

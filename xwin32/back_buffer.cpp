@@ -76,8 +76,8 @@ RECT area_inside(int buffer_width, int buffer_height, int x, int y, unsigned wid
 }
 
 int edge_near(long long position, int limit, int margin) {
-  return static_cast<int>(std::clamp<long long>(position, -margin,
-                                                static_cast<long long>(limit) + margin));
+  return static_cast<int>(
+      std::clamp<long long>(position, -margin, static_cast<long long>(limit) + margin));
 }
 
 // GDI's fill, on the context at rest, is several times faster than a loop over the words and

@@ -14,8 +14,8 @@ int XCopyArea(Display*, Drawable src, Drawable dest, GC gc, int src_x, int src_y
   if (!source || !source->hdc) return 0;
   HDC source_dc = source->hdc.get();
   return draw_with_gc(dest, gc, false, [&](const Applied& applied) {
-    const RECT to =
-        area_inside(applied.drawable->width, applied.drawable->height, dest_x, dest_y, width, height);
+    const RECT to = area_inside(applied.drawable->width, applied.drawable->height, dest_x, dest_y,
+                                width, height);
     const RECT from = area_inside(source->width, source->height, src_x, src_y, width, height);
     // The source's area in destination coordinates, in 64 bits: the shift may reach 2^32.
     const long long shift_x = static_cast<long long>(dest_x) - src_x;

@@ -106,9 +106,8 @@ int XFillRectangles(Display* display, Drawable d, GC gc, XRectangle* rectangles,
 int XFillPolygon(Display*, Drawable d, GC gc, XPoint* points, int npoints, int, int mode) {
   if (!points || npoints < 3) return 0;
   const std::vector<POINT> outline = absolute_points(points, npoints, mode);
-  return draw_with_gc(d, gc, false, [&](const Applied& applied) {
-    Polygon(applied.hdc, outline.data(), npoints);
-  });
+  return draw_with_gc(
+      d, gc, false, [&](const Applied& applied) { Polygon(applied.hdc, outline.data(), npoints); });
 }
 
 }  // extern "C"

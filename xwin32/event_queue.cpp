@@ -8,14 +8,22 @@ namespace {
 // The input mask an event kind answers to in XCheckMaskEvent; 0 for kinds no mask selects.
 long mask_of(int type) {
   switch (type) {
-    case KeyPress: return KeyPressMask;
-    case KeyRelease: return KeyReleaseMask;
-    case ButtonPress: return ButtonPressMask;
-    case ButtonRelease: return ButtonReleaseMask;
-    case MotionNotify: return PointerMotionMask;
-    case Expose: return ExposureMask;
-    case ConfigureNotify: return StructureNotifyMask;
-    default: return 0;
+    case KeyPress:
+      return KeyPressMask;
+    case KeyRelease:
+      return KeyReleaseMask;
+    case ButtonPress:
+      return ButtonPressMask;
+    case ButtonRelease:
+      return ButtonReleaseMask;
+    case MotionNotify:
+      return PointerMotionMask;
+    case Expose:
+      return ExposureMask;
+    case ConfigureNotify:
+      return StructureNotifyMask;
+    default:
+      return 0;
   }
 }
 

@@ -77,11 +77,11 @@ FontRequest parse_font_name(const std::string& name) {
     const int size = std::atoi(fields[7].c_str());
     if (size > 0) request.pixel_size = size;
   }
-  request.fixed = contains(lowered, "fixed") || contains(lowered, "courier") ||
-                  contains(lowered, "mono");
+  request.fixed =
+      contains(lowered, "fixed") || contains(lowered, "courier") || contains(lowered, "mono");
   request.bold = contains(lowered, "bold");
-  request.italic = contains(lowered, "-i-") || contains(lowered, "italic") ||
-                   contains(lowered, "oblique");
+  request.italic =
+      contains(lowered, "-i-") || contains(lowered, "italic") || contains(lowered, "oblique");
   return request;
 }
 

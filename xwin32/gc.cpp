@@ -51,8 +51,9 @@ int XChangeGC(Display*, GC gc, unsigned long valuemask, XGCValues* values) {
 
 int XFreeGC(Display*, GC gc) {
   std::lock_guard lock(g_mu);
-  const auto hit = std::find_if(g_gcs.begin(), g_gcs.end(),
-                                [gc](const std::unique_ptr<_XGC>& owned) { return owned.get() == gc; });
+  const auto hit =
+      std::find_if(g_gcs.begin(), g_gcs.end(),
+                   [gc](const std::unique_ptr<_XGC>& owned) { return owned.get() == gc; });
   if (hit == g_gcs.end()) return 0;
   if (g_open_display && g_open_display->default_gc == gc) g_open_display->default_gc = nullptr;
   g_gcs.erase(hit);

@@ -33,7 +33,8 @@ bool inside(const XImage& image, long long x, long long y) {
 
 // The byte of a 1-bit pixel, or the first byte of a 32-bit one.
 unsigned char* pixel_address(const XImage& image, int x, int y) {
-  const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytes_per_line);
+  const std::size_t row =
+      static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytes_per_line);
   const std::size_t column = image.bits_per_pixel == 1 ? x / 8 : static_cast<std::size_t>(x) * 4;
   return reinterpret_cast<unsigned char*>(image.data) + row + column;
 }
@@ -63,7 +64,8 @@ XImage* XCreateImage(Display*, Visual*, unsigned int depth, int format, int offs
   image->bitmap_pad = bitmap_pad != 0 ? bitmap_pad : 32;
   if (depth < 2) {
     image->bits_per_pixel = 1;
-    image->bytes_per_line = bytes_per_line != 0 ? bytes_per_line : static_cast<int>((width + 7) / 8);
+    image->bytes_per_line =
+        bytes_per_line != 0 ? bytes_per_line : static_cast<int>((width + 7) / 8);
   } else {
     image->bits_per_pixel = 32;
     image->bytes_per_line = bytes_per_line != 0 ? bytes_per_line : static_cast<int>(width * 4);

@@ -243,8 +243,8 @@ int draw_with_gc(Drawable d, GC gc, bool outline_only, Draw draw) {
 
 // The two end points of an arc for Arc, Pie and Chord; angles in 1/64 degree, counter-clockwise
 // from three o'clock.
-void arc_points(int x, int y, unsigned width, unsigned height, int angle1, int angle2,
-                POINT& start, POINT& end);
+void arc_points(int x, int y, unsigned width, unsigned height, int angle1, int angle2, POINT& start,
+                POINT& end);
 
 // Appends to the display's queue (drops it without a display) and returns the serial it got.
 unsigned long enqueue(XEvent event);

@@ -15,11 +15,21 @@ struct KeyName {
 // The named keys, both ways. XKeysymToString answers 0x20 from the printable range first, so
 // "space" only ever works as a name to look up.
 constexpr KeyName kKeyNames[] = {
-    {"BackSpace", XK_BackSpace}, {"Tab", XK_Tab},         {"Return", XK_Return},
-    {"Escape", XK_Escape},       {"Delete", XK_Delete},   {"Home", XK_Home},
-    {"Left", XK_Left},           {"Up", XK_Up},           {"Right", XK_Right},
-    {"Down", XK_Down},           {"Page_Up", XK_Page_Up}, {"Page_Down", XK_Page_Down},
-    {"End", XK_End},             {"Insert", XK_Insert},   {"space", XK_space},
+    {"BackSpace", XK_BackSpace},
+    {"Tab", XK_Tab},
+    {"Return", XK_Return},
+    {"Escape", XK_Escape},
+    {"Delete", XK_Delete},
+    {"Home", XK_Home},
+    {"Left", XK_Left},
+    {"Up", XK_Up},
+    {"Right", XK_Right},
+    {"Down", XK_Down},
+    {"Page_Up", XK_Page_Up},
+    {"Page_Down", XK_Page_Down},
+    {"End", XK_End},
+    {"Insert", XK_Insert},
+    {"space", XK_space},
 };
 
 constexpr KeySym kFirstFunctionKey = XK_F1;

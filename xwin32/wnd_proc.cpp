@@ -177,9 +177,9 @@ std::uint32_t state_mask() {
     bool toggle;
     std::uint32_t bit;
   } kModifiers[] = {
-      {VK_SHIFT, false, ShiftMask},       {VK_CAPITAL, true, LockMask},
-      {VK_CONTROL, false, ControlMask},   {VK_MENU, false, Mod1Mask},
-      {VK_LBUTTON, false, Button1Mask},   {VK_MBUTTON, false, Button2Mask},
+      {VK_SHIFT, false, ShiftMask},     {VK_CAPITAL, true, LockMask},
+      {VK_CONTROL, false, ControlMask}, {VK_MENU, false, Mod1Mask},
+      {VK_LBUTTON, false, Button1Mask}, {VK_MBUTTON, false, Button2Mask},
       {VK_RBUTTON, false, Button3Mask},
   };
   std::uint32_t state = 0;

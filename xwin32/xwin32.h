@@ -790,9 +790,8 @@ Status XSetWMProtocols(Display* display, Window w, Atom* protocols, int count);
 // Accepted and ignored.
 void XSetWMNormalHints(Display* display, Window w, XSizeHints* hints);
 Status XGetWindowAttributes(Display* display, Window w, XWindowAttributes* attributes);
-Status XGetGeometry(Display* display, Drawable d, Window* root, int* x, int* y,
-                    unsigned int* width, unsigned int* height, unsigned int* border_width,
-                    unsigned int* depth);
+Status XGetGeometry(Display* display, Drawable d, Window* root, int* x, int* y, unsigned int* width,
+                    unsigned int* height, unsigned int* border_width, unsigned int* depth);
 int XResizeWindow(Display* display, Window w, unsigned int width, unsigned int height);
 int XMoveWindow(Display* display, Window w, int x, int y);
 int XMoveResizeWindow(Display* display, Window w, int x, int y, unsigned int width,
@@ -854,8 +853,8 @@ XImage* XCreateImage(Display* display, Visual* visual, unsigned int depth, int f
 int XDestroyImage(XImage* image);
 unsigned long XGetPixel(XImage* image, int x, int y);
 int XPutPixel(XImage* image, int x, int y, unsigned long pixel);
-int XPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x, int src_y,
-              int dest_x, int dest_y, unsigned int width, unsigned int height);
+int XPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x, int src_y, int dest_x,
+              int dest_y, unsigned int width, unsigned int height);
 XImage* XGetImage(Display* display, Drawable d, int x, int y, unsigned int width,
                   unsigned int height, unsigned long plane_mask, int format);
 
@@ -887,8 +886,7 @@ Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return);
 Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return);
 
 // Events sent by the application; only to the layer's own windows.
-Status XSendEvent(Display* display, Window w, Bool propagate, long event_mask,
-                  XEvent* event_send);
+Status XSendEvent(Display* display, Window w, Bool propagate, long event_mask, XEvent* event_send);
 
 // Window properties, kept by the layer. Format 32 data is an array of 32-bit longs. The data
 // XGetWindowProperty returns (none for a missing property) is released with XFree and ends in

@@ -42,7 +42,8 @@ TEST(ConsolePrecheck, GuiOptionNamesOnlyTheOption) {
     EXPECT_TRUE(console_precheck_logic(args, r)) << arg;
     ASSERT_EQ(r.err.size(), 1u);
     const std::string name = std::string(arg).substr(0, std::string(arg).find('='));
-    EXPECT_EQ(r.err[0], "byteowl: error: console-only app: GUI option " + name + " is not supported");
+    EXPECT_EQ(r.err[0],
+              "byteowl: error: console-only app: GUI option " + name + " is not supported");
     EXPECT_EQ(r.rc, 2);
   }
 }

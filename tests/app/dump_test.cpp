@@ -51,7 +51,7 @@ std::vector<std::uint8_t> mixed_bytes(std::size_t n, unsigned seed) {
   std::vector<std::uint8_t> v(n);
   for (auto& b : v) {
     const unsigned r = rng() % 100;
-    b = r < 70 ? static_cast<std::uint8_t>(0x20 + rng() % 95)
+    b = r < 70   ? static_cast<std::uint8_t>(0x20 + rng() % 95)
         : r < 80 ? '\n'
                  : static_cast<std::uint8_t>(rng() % 256);
   }
@@ -79,7 +79,8 @@ std::vector<std::uint8_t> slice(const std::vector<std::uint8_t>& v, std::int64_t
   const std::size_t from = std::min<std::size_t>(offset > 0 ? offset : 0, v.size());
   std::size_t to = v.size();
   if (count >= 0) to = std::min(to, from + static_cast<std::size_t>(count));
-  return {v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to)};
+  return {v.begin() + static_cast<std::ptrdiff_t>(from),
+          v.begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
 std::string expected_dump(const std::vector<std::uint8_t>& v, std::int64_t offset,
@@ -123,9 +124,12 @@ TEST(Dump, OffsetsAndCountsMatchTheReference) {
   struct Window {
     std::int32_t offset, count;
   };
-  const Window windows[] = {{0, -1},      {-5, -1},    {1, -1},     {5, 100},    {17, 0},
-                            {kTwoBlocks - 1, 3}, {kTwoBlocks, -1}, {kTwoBlocks + 1, kTwoBlocks},
-                            {299999, 10}, {300000, -1}, {400000, -1}, {3, 2 * kTwoBlocks + 3}};
+  const Window windows[] = {{0, -1},          {-5, -1},
+                            {1, -1},          {5, 100},
+                            {17, 0},          {kTwoBlocks - 1, 3},
+                            {kTwoBlocks, -1}, {kTwoBlocks + 1, kTwoBlocks},
+                            {299999, 10},     {300000, -1},
+                            {400000, -1},     {3, 2 * kTwoBlocks + 3}};
   for (Isa level : levels()) {
     IsaScope scope(level);
     for (const Window& w : windows) {
@@ -295,15 +299,16 @@ TEST(DumpRows, EveryWidthAndLevelAcrossOffsetDigitChangesMatchesTheReference) {
     const std::size_t w = static_cast<std::size_t>(width);
     for (std::uint64_t base : bases) {
       for (std::size_t n : {std::size_t{3000}, std::size_t{2999}, w + 16, w + 15, w - 1}) {
-        const std::vector<std::uint8_t> part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+        const std::vector<std::uint8_t> part(data.begin(),
+                                             data.begin() + static_cast<std::ptrdiff_t>(n));
         const std::string want = reference_rows(part, base, width);
         for (Isa level : levels()) {
           IsaScope scope(level);
           std::vector<char> text((n + w - 1) / w * row_text_max(width) + kRowSlack);
           char* end = format_rows(text.data(), part.data(), n, base, width);
-          ASSERT_EQ(std::string(text.data(), end), want) << "width " << width << " base " << base
-                                                         << " bytes " << n << " level "
-                                                         << level_name(level);
+          ASSERT_EQ(std::string(text.data(), end), want)
+              << "width " << width << " base " << base << " bytes " << n << " level "
+              << level_name(level);
         }
       }
     }
@@ -330,6 +335,7 @@ TEST(Runs, TableOfRunRules) {
     std::size_t runs, best_len;
     std::uint64_t best_start;
   };
+  // clang-format off
   const Row rows[] = {
       {"empty", "", 0, 0, 0},
       {"three is not a run", std::string("\0abc\0", 5), 0, 0, 0},
@@ -340,6 +346,7 @@ TEST(Runs, TableOfRunRules) {
       {"space and tilde are printable", " ~ ~", 1, 4, 0},
       {"0x7f and 0x80 break runs", "ab\x7f" "cdef\x80" "ghij", 2, 4, 3},
   };
+  // clang-format on
   for (const Row& row : rows) {
     RunScan s;
     const auto* p = reinterpret_cast<const std::uint8_t*>(row.bytes.data());
@@ -395,7 +402,8 @@ TEST(Dump, StreamGetsTheRowsAndResultKeepsTheSummary) {
   std::rewind(sink.get());
   std::string streamed;
   char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, sink.get())) > 0;) streamed.append(buf, n);
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, sink.get())) > 0;)
+    streamed.append(buf, n);
   EXPECT_EQ(streamed, "earlier text\n" + reference_rows(data, 0, 16));
   EXPECT_EQ(r.out, reference_summary(reference_runs(data, 0)));
 }

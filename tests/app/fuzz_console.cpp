@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cinttypes>
 #include <cctype>
+#include <cinttypes>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -137,8 +137,7 @@ std::optional<Expected> expect_success(const std::vector<std::string>& args,
   }
   Expected e;
   if (verbosity == 1)
-    e.err.push_back("byteowl: console options: logging=off interval=" + interval +
-                    "s verbosity=1");
+    e.err.push_back("byteowl: console options: logging=off interval=" + interval + "s verbosity=1");
 
   std::optional<std::string> path;
   bool colour = true;
@@ -211,8 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Isa supported = isa_supported();
   const Input in = split(data, size);
   if (ftruncate(target.fd, 0) != 0 ||
-      pwrite(target.fd, in.file.data(), in.file.size(), 0) !=
-          static_cast<ssize_t>(in.file.size()))
+      pwrite(target.fd, in.file.data(), in.file.size(), 0) != static_cast<ssize_t>(in.file.size()))
     return 0;
   // Every kernel the processor runs is checked, chosen by the input's length.
   isa_active() = std::min(static_cast<Isa>(size % 3), supported);

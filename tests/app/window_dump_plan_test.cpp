@@ -22,20 +22,38 @@ struct FieldCase {
 
 // One field at a time, the others empty.
 const FieldCase kFieldCases[] = {
-    {"65536", "", "", true},       {"65537", "", "", false},    {"-1", "", "", false},
-    {"0", "", "", true},           {"abc", "", "", true},       {"12abc", "", "", true},
-    {" 77 ", "", "", true},        {"3000000000", "", "", false},
+    {"65536", "", "", true},
+    {"65537", "", "", false},
+    {"-1", "", "", false},
+    {"0", "", "", true},
+    {"abc", "", "", true},
+    {"12abc", "", "", true},
+    {" 77 ", "", "", true},
+    {"3000000000", "", "", false},
     // 2^32: read into 32 bits it would wrap to 0 and pass.
-    {"4294967296", "", "", false}, {"", "4294967296", "", false},
-    {"", "1073741824", "", true},  {"", "1073741825", "", false}, {"", "-1", "", false},
+    {"4294967296", "", "", false},
+    {"", "4294967296", "", false},
+    {"", "1073741824", "", true},
+    {"", "1073741825", "", false},
+    {"", "-1", "", false},
     {"", "xyz", "", true},
-    {"", "", "4", true},           {"", "", "64", true},        {"", "", "3", false},
-    {"", "", "65", false},         {"", "", "abc", false},      {"", "", "-16", false},
+    {"", "", "4", true},
+    {"", "", "64", true},
+    {"", "", "3", false},
+    {"", "", "65", false},
+    {"", "", "abc", false},
+    {"", "", "-16", false},
     // Hexadecimal bytes and offsets, at and past the same limits.
-    {"0x10000", "", "", true},     {"0X10001", "", "", false},  {"0xffff", "", "", true},
-    {"-0x1", "", "", false},       {"0x1_0", "", "", true},     {"0x", "", "", true},
-    {"", "0x40000000", "", true},  {"", "0x40000001", "", false},
-    {"", "0x100000000", "", false}, {"", "0xFFFFFFFFFFFFFFFFFF", "", false},
+    {"0x10000", "", "", true},
+    {"0X10001", "", "", false},
+    {"0xffff", "", "", true},
+    {"-0x1", "", "", false},
+    {"0x1_0", "", "", true},
+    {"0x", "", "", true},
+    {"", "0x40000000", "", true},
+    {"", "0x40000001", "", false},
+    {"", "0x100000000", "", false},
+    {"", "0xFFFFFFFFFFFFFFFFFF", "", false},
     {"", " 0X3fffFFFF ", "", true},
     // The width stays decimal: 0x10 reads as 0.
     {"", "", "0x10", false},
@@ -44,8 +62,8 @@ const FieldCase kFieldCases[] = {
 TEST(PlanDump, FieldLimits) {
   for (const FieldCase& c : kFieldCases) {
     const DumpPlan plan = plan_dump({"data.bin", c.bytes, c.offset, c.width, true});
-    const std::string which = std::string("bytes '") + c.bytes + "' offset '" + c.offset +
-                              "' width '" + c.width + "'";
+    const std::string which =
+        std::string("bytes '") + c.bytes + "' offset '" + c.offset + "' width '" + c.width + "'";
     EXPECT_EQ(!plan.refused, c.accepted) << which;
     if (plan.refused) {
       EXPECT_EQ(plan.status, "dump: bad bytes/offset/width") << which;

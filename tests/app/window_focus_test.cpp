@@ -85,7 +85,7 @@ class WindowFocus : public ::testing::Test {
   }
 
   static std::array<WidgetHead*, 9> widgets() {
-    return {g_file_entry,  g_bytes_entry,     g_offset_entry, g_width_entry,   g_dump_button,
+    return {g_file_entry,      g_bytes_entry, g_offset_entry,  g_width_entry, g_dump_button,
             g_selftest_button, g_mock_button, g_nocolor_check, g_view};
   }
 
@@ -187,8 +187,8 @@ TEST_F(WindowFocus, AfterAClickIntoTheViewNavigationKeysMoveTheViewsCaret) {
 }
 
 TEST_F(WindowFocus, TabWalksTheStopsInLayoutOrderAndShiftTabWalksBack) {
-  const std::vector<Which> forward = {kFile, kBytes, kOffset, kWidth, kDump,
-                                      kSelftest, kMock, kCheck, kFile};
+  const std::vector<Which> forward = {kFile,     kBytes, kOffset, kWidth, kDump,
+                                      kSelftest, kMock,  kCheck,  kFile};
   for (std::size_t i = 0; i < forward.size(); ++i) {
     EXPECT_TRUE(key(kKeyTab)) << "tab " << i;
     EXPECT_EQ(focused(), forward[i]) << "tab " << i;

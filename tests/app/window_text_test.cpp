@@ -33,8 +33,7 @@ const SanitizeCase kSanitizeCases[] = {
 };
 
 TEST(SanitizeDisplay, Table) {
-  for (const SanitizeCase& c : kSanitizeCases)
-    EXPECT_EQ(sanitize_display(c.in), c.want) << c.name;
+  for (const SanitizeCase& c : kSanitizeCases) EXPECT_EQ(sanitize_display(c.in), c.want) << c.name;
 }
 
 struct TrimCase {

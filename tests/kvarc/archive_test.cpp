@@ -19,7 +19,9 @@ std::vector<kvarc::EntryRecord> records_of(const std::string& archive) {
   return records;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 struct RoundTrip {
   int level;
@@ -52,8 +54,9 @@ TEST_P(TreeRoundTrip, ExtractsTheSameTreeWithModesAndTimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelsAndEveryParityLevel, TreeRoundTrip,
-                         testing::Values(RoundTrip{0, 0}, RoundTrip{1, 1}, RoundTrip{9, 2}, RoundTrip{6, 3},
-                                         RoundTrip{3, 4}, RoundTrip{1, 5}, RoundTrip{2, 6}, RoundTrip{0, 7}));
+                         testing::Values(RoundTrip{0, 0}, RoundTrip{1, 1}, RoundTrip{9, 2},
+                                         RoundTrip{6, 3}, RoundTrip{3, 4}, RoundTrip{1, 5},
+                                         RoundTrip{2, 6}, RoundTrip{0, 7}));
 
 // One file of 64 MiB at a fast level: many members, decompressed on several threads and
 // written in order, with parity repaired piece by piece.
@@ -69,7 +72,8 @@ TEST(Archive, ALargeFileRoundTripsThroughManyMembers) {
   EXPECT_GE((records[1].header.original - 1) / records[1].header.member_bytes + 1, 2u);
   const auto extracted = kvarc_run({"-d", archive, kvtest::utf8(s / "out")});
   ASSERT_EQ(extracted.status, 0) << extracted.err;
-  EXPECT_TRUE(kvtest::read_bytes(source / "big.bin") == kvtest::read_bytes(s / "out" / "big" / "big.bin"));
+  EXPECT_TRUE(kvtest::read_bytes(source / "big.bin") ==
+              kvtest::read_bytes(s / "out" / "big" / "big.bin"));
 }
 
 TEST(Archive, ASingleFileIsStoredUnderItsOwnName) {
@@ -94,7 +98,8 @@ TEST(Archive, NothingIsOverwrittenWithoutYes) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(contains(refused.err, "kvarc: " + archive + ": exists")) << refused.err;
   EXPECT_EQ(kvtest::read_bytes(s / "one.kvarc").size(), 10u);
-  ASSERT_EQ(kvarc_run({"-c", "-1", "-e", "0", "-y", kvtest::utf8(s / "one.txt"), archive}).status, 0);
+  ASSERT_EQ(kvarc_run({"-c", "-1", "-e", "0", "-y", kvtest::utf8(s / "one.txt"), archive}).status,
+            0);
   std::filesystem::create_directories(s / "out");
   kvtest::write_bytes(s / "out" / "one.txt", kvtest::random_bytes(3, 1));
   const auto kept = kvarc_run({"-d", archive, kvtest::utf8(s / "out")});
@@ -122,11 +127,13 @@ TEST(Archive, ANewArchiveHasTheModeOfAnyNewFile) {
   kvtest::write_bytes(s / "one.txt", kvtest::mixed_bytes(5000, 1));
   const auto plain = sfs::status(s / "one.txt").permissions();
   const std::string archive = kvtest::utf8(s / "one.kvarc");
-  ASSERT_EQ(kvarc_run({"-c", "-6", "-e", "4", "-y", kvtest::utf8(s / "one.txt"), archive}).status, 0);
+  ASSERT_EQ(kvarc_run({"-c", "-6", "-e", "4", "-y", kvtest::utf8(s / "one.txt"), archive}).status,
+            0);
   EXPECT_EQ(sfs::status(s / "one.kvarc").permissions(), plain);
   // Replacing an archive gives it the same mode again.
   sfs::permissions(s / "one.kvarc", sfs::perms::owner_read | sfs::perms::owner_write);
-  ASSERT_EQ(kvarc_run({"-c", "-1", "-e", "0", "-y", kvtest::utf8(s / "one.txt"), archive}).status, 0);
+  ASSERT_EQ(kvarc_run({"-c", "-1", "-e", "0", "-y", kvtest::utf8(s / "one.txt"), archive}).status,
+            0);
   EXPECT_EQ(sfs::status(s / "one.kvarc").permissions(), plain);
 }
 
@@ -169,14 +176,15 @@ TEST(CommandLine, OperandsMayBeginWithADash) {
 // Damage of `bits_per_block` bits in every block of the first and the last full group of the
 // blob (all of them for a blob of one or two groups): bytes k, k + 64, ... of a group belong to
 // one block. Returns the number of bits flipped.
-std::uint64_t flip_per_block(std::vector<std::uint8_t>& archive, const kvarc::EntryRecord& r, int bits_per_block) {
+std::uint64_t flip_per_block(std::vector<std::uint8_t>& archive, const kvarc::EntryRecord& r,
+                             int bits_per_block) {
   const std::uint64_t groups = r.header.blob / kvarc::bch::kGroupBytes;
   std::uint64_t flipped = 0;
   for (std::uint64_t g : {std::uint64_t(0), groups - 1}) {
     for (std::size_t block = 0; block < kvarc::bch::kInterleave; ++block)
       for (int k = 0; k < bits_per_block; ++k)
-        archive[r.data_offset + g * kvarc::bch::kGroupBytes + block + kvarc::bch::kInterleave * std::size_t(k)] ^=
-            std::uint8_t(1 << (k % 8));
+        archive[r.data_offset + g * kvarc::bch::kGroupBytes + block +
+                kvarc::bch::kInterleave * std::size_t(k)] ^= std::uint8_t(1 << (k % 8));
     flipped += kvarc::bch::kInterleave * std::uint64_t(bits_per_block);
   }
   return flipped;
@@ -185,17 +193,21 @@ std::uint64_t flip_per_block(std::vector<std::uint8_t>& archive, const kvarc::En
 TEST(Damage, UpToTwoEBitsPerBlockAreRepairedAtEveryParityLevel) {
   Scratch s;
   std::filesystem::create_directories(s / "tree");
-  kvtest::write_bytes(s / "tree" / "big.bin", kvtest::random_bytes(5u << 18, 6));    // two members
-  kvtest::write_bytes(s / "tree" / "data.bin", kvtest::random_bytes(200000, 5));     // one member
+  kvtest::write_bytes(s / "tree" / "big.bin", kvtest::random_bytes(5u << 18, 6));  // two members
+  kvtest::write_bytes(s / "tree" / "data.bin", kvtest::random_bytes(200000, 5));   // one member
   for (int e = 1; e <= 7; ++e) {
     const std::string archive = kvtest::utf8(s / "a.kvarc");
-    ASSERT_EQ(kvarc_run({"-c", "-0", "-e", std::to_string(e), "-y", kvtest::utf8(s / "tree"), archive}).status, 0);
+    ASSERT_EQ(
+        kvarc_run({"-c", "-0", "-e", std::to_string(e), "-y", kvtest::utf8(s / "tree"), archive})
+            .status,
+        0);
     auto bytes = kvtest::read_bytes(s / "a.kvarc");
     std::string repaired;
     for (const auto& r : records_of(archive)) {
       if (r.header.type != kvarc::EntryType::file) continue;
       ASSERT_GE(r.header.blob / kvarc::bch::kGroupBytes, 2u);
-      repaired += "kvarc: " + r.path + ": repaired " + std::to_string(flip_per_block(bytes, r, 2 * e)) + " bit errors\n";
+      repaired += "kvarc: " + r.path + ": repaired " +
+                  std::to_string(flip_per_block(bytes, r, 2 * e)) + " bit errors\n";
     }
     kvtest::write_bytes(s / "a.kvarc", bytes);
     const auto tested = kvarc_run({"-t", archive});
@@ -205,7 +217,9 @@ TEST(Damage, UpToTwoEBitsPerBlockAreRepairedAtEveryParityLevel) {
     const auto extracted = kvarc_run({"-d", archive, kvtest::utf8(s / "out")});
     EXPECT_EQ(extracted.status, 0) << e;
     for (const char* name : {"big.bin", "data.bin"})
-      EXPECT_TRUE(kvtest::read_bytes(s / "tree" / name) == kvtest::read_bytes(s / "out" / "tree" / name)) << e << name;
+      EXPECT_TRUE(kvtest::read_bytes(s / "tree" / name) ==
+                  kvtest::read_bytes(s / "out" / "tree" / name))
+          << e << name;
   }
 }
 
@@ -217,12 +231,16 @@ TEST(Damage, BeyondRepairTheEntryIsNamedAndTheOthersStillComeOut) {
   constexpr std::size_t kSize = 9u << 20;
   kvtest::write_bytes(s / "tree" / "b.bin", kvtest::random_bytes(kSize, 2));
   kvtest::write_bytes(s / "tree" / "c.txt", kvtest::mixed_bytes(3000, 3));
-  kvtest::write_bytes(s / "tree" / "d.bin", kvtest::random_bytes(100000, 4));    // one member
+  kvtest::write_bytes(s / "tree" / "d.bin", kvtest::random_bytes(100000, 4));  // one member
   for (int e : {0, 2}) {
     const std::string archive = kvtest::utf8(s / "a.kvarc");
-    ASSERT_EQ(kvarc_run({"-c", "-0", "-e", std::to_string(e), "-y", kvtest::utf8(s / "tree"), archive}).status, 0);
+    ASSERT_EQ(
+        kvarc_run({"-c", "-0", "-e", std::to_string(e), "-y", kvtest::utf8(s / "tree"), archive})
+            .status,
+        0);
     auto bytes = kvtest::read_bytes(s / "a.kvarc");
-    bytes.resize(kvtest::covered_bytes(bytes));   // without the recovery record, which rebuilds four blocks
+    bytes.resize(
+        kvtest::covered_bytes(bytes));  // without the recovery record, which rebuilds four blocks
     std::size_t member = 0;
     for (const auto& r : records_of(archive)) {
       if (r.path == "tree/b.bin" || r.path == "tree/d.bin") flip_per_block(bytes, r, 2 * e + 3);
@@ -247,15 +265,18 @@ TEST(Damage, BeyondRepairTheEntryIsNamedAndTheOthersStillComeOut) {
     const auto salvaged = kvtest::read_bytes(s / "out" / "tree" / "b.bin.damaged");
     ASSERT_EQ(salvaged.size(), source.size());
     const std::size_t last = (members - 1) * member;
-    EXPECT_TRUE(std::equal(salvaged.begin() + std::ptrdiff_t(member), salvaged.begin() + std::ptrdiff_t(last),
+    EXPECT_TRUE(std::equal(salvaged.begin() + std::ptrdiff_t(member),
+                           salvaged.begin() + std::ptrdiff_t(last),
                            source.begin() + std::ptrdiff_t(member)));
     EXPECT_TRUE(std::all_of(salvaged.begin(), salvaged.begin() + std::ptrdiff_t(member),
                             [](std::uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::all_of(salvaged.begin() + std::ptrdiff_t(last), salvaged.end(),
                             [](std::uint8_t b) { return b == 0; }));
-    EXPECT_TRUE(contains(extracted.err, "kvarc: tree/b.bin.damaged: what is intact of it, with zeros for the lost bytes 0 to " +
-                                            std::to_string(member - 1) + ", " + std::to_string(last) + " to " +
-                                            std::to_string(kSize - 1) + "\n"))
+    EXPECT_TRUE(contains(
+        extracted.err,
+        "kvarc: tree/b.bin.damaged: what is intact of it, with zeros for the lost bytes 0 to " +
+            std::to_string(member - 1) + ", " + std::to_string(last) + " to " +
+            std::to_string(kSize - 1) + "\n"))
         << extracted.err;
   }
 }
@@ -268,16 +289,19 @@ TEST(Damage, TruncationAtEveryRecordBoundaryIsReported) {
   kvtest::make_tree(s / "tree");
   for (const char* parity : {"0", "1"}) {
     const std::string archive = kvtest::utf8(s / "a.kvarc");
-    ASSERT_EQ(kvarc_run({"-c", "-1", "-e", parity, "-y", kvtest::utf8(s / "tree"), archive}).status, 0);
+    ASSERT_EQ(kvarc_run({"-c", "-1", "-e", parity, "-y", kvtest::utf8(s / "tree"), archive}).status,
+              0);
     const auto whole = kvtest::read_bytes(s / "a.kvarc");
     const std::size_t covered = kvtest::covered_bytes(whole);
-    std::vector<std::size_t> cuts = {0, 1, 4, 5, 15, covered - 80, covered - 1, whole.size() - 80, whole.size() - 1};
+    std::vector<std::size_t> cuts = {
+        0, 1, 4, 5, 15, covered - 80, covered - 1, whole.size() - 80, whole.size() - 1};
     for (const auto& r : records_of(archive)) {
       const std::size_t header = std::size_t(r.data_offset - r.header_parity - r.path.size() - 80);
       const std::size_t end = std::size_t(r.data_offset - r.header_parity + r.header.stored);
-      for (std::size_t at : {header, header + 1, header + 79, header + 80, header + 80 + r.path.size() - 1,
-                             std::size_t(r.data_offset), std::size_t(r.data_offset + r.header.blob),
-                             end - (r.header.stored ? 1 : 0)})
+      for (std::size_t at :
+           {header, header + 1, header + 79, header + 80, header + 80 + r.path.size() - 1,
+            std::size_t(r.data_offset), std::size_t(r.data_offset + r.header.blob),
+            end - (r.header.stored ? 1 : 0)})
         cuts.push_back(at);
     }
     const std::string listing = kvarc_run({"-l", archive}).out;
@@ -295,14 +319,16 @@ TEST(Damage, TruncationAtEveryRecordBoundaryIsReported) {
           continue;
         }
         EXPECT_EQ(r.status, 1) << mode << " " << cut;
-        EXPECT_TRUE(contains(r.err, "truncated") || contains(r.err, "not a kvarc archive")) << cut << r.err;
+        EXPECT_TRUE(contains(r.err, "truncated") || contains(r.err, "not a kvarc archive"))
+            << cut << r.err;
       }
     }
     kvtest::write_bytes(s / "long.kvarc", whole);
     std::ofstream(s / "long.kvarc", std::ios::binary | std::ios::app) << 'x';
     const auto longer = kvarc_run({"-t", kvtest::utf8(s / "long.kvarc")});
     EXPECT_EQ(longer.status, 1);
-    EXPECT_TRUE(contains(longer.err, covered == whole.size() ? "data after the end record" : "data after the recovery record"))
+    EXPECT_TRUE(contains(longer.err, covered == whole.size() ? "data after the end record"
+                                                             : "data after the recovery record"))
         << longer.err;
   }
 }
@@ -321,8 +347,8 @@ TEST(Damage, ADamagedEndRecordAfterCompleteEntriesIsReportedButDoesNotFail) {
   kvtest::write_bytes(s / "a.kvarc", whole);
   const std::size_t end = whole.size() - 80;
   const std::string damaged = kvtest::utf8(s / "d.kvarc");
-  const std::string note = "kvarc: " + damaged + ": damaged end record at offset " + std::to_string(end) +
-                           " (ignored: the entries before it are complete)\n";
+  const std::string note = "kvarc: " + damaged + ": damaged end record at offset " +
+                           std::to_string(end) + " (ignored: the entries before it are complete)\n";
   // One flipped bit in every byte of it, each byte's bit at another place.
   for (std::size_t at = 0; at < 80; ++at) {
     auto bytes = whole;
@@ -355,7 +381,8 @@ TEST(Damage, ADamagedEndRecordAfterCompleteEntriesIsReportedButDoesNotFail) {
   kvtest::write_bytes(s / "d.kvarc", bytes);
   const auto tested = kvarc_run({"-t", damaged});
   EXPECT_EQ(tested.status, 1);
-  EXPECT_TRUE(contains(tested.err, "damaged end record at offset " + std::to_string(end) + "\n")) << tested.err;
+  EXPECT_TRUE(contains(tested.err, "damaged end record at offset " + std::to_string(end) + "\n"))
+      << tested.err;
   // A sound end record must close the file; one found 80 bytes early is not the end.
   bytes = whole;
   bytes.insert(bytes.end() - 80, 80, 0);
@@ -366,9 +393,9 @@ TEST(Damage, ADamagedEndRecordAfterCompleteEntriesIsReportedButDoesNotFail) {
 struct Hostile {
   const char* name;
   std::vector<kvtest::HandEntry> entries;
-  std::vector<std::string> extracted;   // what must be in the destination afterwards
-  const char* message;                  // part of standard error
-  int test_status = 1;                  // of -t, which writes nothing
+  std::vector<std::string> extracted;  // what must be in the destination afterwards
+  const char* message;                 // part of standard error
+  int test_status = 1;                 // of -t, which writes nothing
   bool windows_only = false;
 };
 
@@ -378,34 +405,64 @@ TEST(Hostile, ArchivesThatReachOutsideOrLieAreRefused) {
   using kvtest::HandEntry;
   const std::vector<Hostile> cases = {
       {"traversal", {{"../evil", some_text()}}, {}, "not extracted"},
-      {"deep traversal", {{"top", {}, true}, {"top/../../evil", some_text()}}, {"top"}, "not extracted"},
+      {"deep traversal",
+       {{"top", {}, true}, {"top/../../evil", some_text()}},
+       {"top"},
+       "not extracted"},
       {"absolute path", {{"/tmp/kvarc-evil", some_text()}}, {}, "absolute path"},
       {"empty component", {{"a//b", some_text()}}, {}, "not extracted"},
       {"backslash traversal", {{"..\\evil", some_text()}}, {}, "not extracted", 1, true},
       {"drive letter", {{"C:/evil", some_text()}}, {}, "not extracted", 1, true},
-      {"file as a parent", {{"top", some_text()}, {"top/x", some_text()}}, {"top"}, "is not a directory", 0},
+      {"file as a parent",
+       {{"top", some_text()}, {"top/x", some_text()}},
+       {"top"},
+       "is not a directory",
+       0},
       {"huge original",
-       {{"bomb", some_text(), false, 0, [](kvarc::EntryHeader& h) { h.original = std::uint64_t(1) << 62; }}},
-       {}, "bomb: damaged beyond repair"},
+       {{"bomb", some_text(), false, 0,
+         [](kvarc::EntryHeader& h) { h.original = std::uint64_t(1) << 62; }}},
+       {},
+       "bomb: damaged beyond repair"},
       {"original one short",
-       {{"short", some_text(), false, 0, [](kvarc::EntryHeader& h) { --h.original; --h.member_bytes; }}},
-       {}, "short: damaged beyond repair"},
+       {{"short", some_text(), false, 0,
+         [](kvarc::EntryHeader& h) {
+           --h.original;
+           --h.member_bytes;
+         }}},
+       {},
+       "short: damaged beyond repair"},
       {"huge stored",
-       {{"big", some_text(), false, 0, [](kvarc::EntryHeader& h) { h.stored = h.blob = std::uint64_t(1) << 63; }}},
-       {}, "truncated archive"},
+       {{"big", some_text(), false, 0,
+         [](kvarc::EntryHeader& h) { h.stored = h.blob = std::uint64_t(1) << 63; }}},
+       {},
+       "truncated archive"},
       {"wrong content check",
-       {{"crc", some_text(), false, 0, [](kvarc::EntryHeader& h) { h.content_crc ^= 1; }}, {"fine", some_text()}},
-       {"fine"}, "crc: damaged beyond repair"},
+       {{"crc", some_text(), false, 0, [](kvarc::EntryHeader& h) { h.content_crc ^= 1; }},
+        {"fine", some_text()}},
+       {"fine"},
+       "crc: damaged beyond repair"},
       {"broken lzip member",
-       {{"broken", some_text(), false, 0, nullptr, [](std::vector<std::uint8_t>& b) { b[b.size() / 2] ^= 0xFF; }}},
-       {}, "broken: damaged beyond repair"},
+       {{"broken", some_text(), false, 0, nullptr,
+         [](std::vector<std::uint8_t>& b) { b[b.size() / 2] ^= 0xFF; }}},
+       {},
+       "broken: damaged beyond repair"},
       {"not lzip at all",
-       {{"noise", some_text(), false, 0, nullptr, [](std::vector<std::uint8_t>& b) { b = kvtest::random_bytes(b.size(), 1); }}},
-       {}, "noise: damaged beyond repair"},
+       {{"noise", some_text(), false, 0, nullptr,
+         [](std::vector<std::uint8_t>& b) { b = kvtest::random_bytes(b.size(), 1); }}},
+       {},
+       "noise: damaged beyond repair"},
       {"member cut short",
-       {{"cut", some_text(), false, 0, nullptr, [](std::vector<std::uint8_t>& b) { b.erase(b.end() - std::ptrdiff_t(std::min<std::size_t>(30, b.size())), b.end()); }}},
-       {}, "cut: damaged beyond repair"},
-      {"duplicate entry", {{"same", some_text()}, {"same", some_text()}}, {"same"}, "same: not extracted (collides with same)", 0},
+       {{"cut", some_text(), false, 0, nullptr,
+         [](std::vector<std::uint8_t>& b) {
+           b.erase(b.end() - std::ptrdiff_t(std::min<std::size_t>(30, b.size())), b.end());
+         }}},
+       {},
+       "cut: damaged beyond repair"},
+      {"duplicate entry",
+       {{"same", some_text()}, {"same", some_text()}},
+       {"same"},
+       "same: not extracted (collides with same)",
+       0},
   };
   for (const Hostile& c : cases) {
     if (c.windows_only && !kvarc::fs::kWindowsNames) continue;
@@ -428,8 +485,9 @@ TEST(Hostile, ArchivesThatReachOutsideOrLieAreRefused) {
 
 TEST(Hostile, ControlCharactersInNamesReachNoTerminal) {
   Scratch s;
-  kvtest::write_bytes(s / "h.kvarc", kvtest::hand_archive({{"top/\x1b[2J\rname\x7f", some_text(), false, 0,
-                                                            [](kvarc::EntryHeader& h) { h.content_crc ^= 1; }}}));
+  kvtest::write_bytes(s / "h.kvarc",
+                      kvtest::hand_archive({{"top/\x1b[2J\rname\x7f", some_text(), false, 0,
+                                             [](kvarc::EntryHeader& h) { h.content_crc ^= 1; }}}));
   const auto listed = kvarc_run({"-l", kvtest::utf8(s / "h.kvarc")});
   EXPECT_EQ(listed.status, 0);
   EXPECT_TRUE(contains(listed.out, " top/\\x1b[2J\\x0dname\\x7f\n")) << listed.out;
@@ -443,7 +501,7 @@ TEST(Hostile, ControlCharactersInNamesReachNoTerminal) {
 TEST(Hostile, AWrongHeaderCheckStopsTheReaderBeforeItsSizes) {
   Scratch s;
   auto bytes = kvtest::hand_archive({{"a", some_text()}, {"b", some_text()}});
-  bytes[16 + 6] ^= 1;   // the first entry's original size
+  bytes[16 + 6] ^= 1;  // the first entry's original size
   kvtest::write_bytes(s / "h.kvarc", bytes);
   const auto r = kvarc_run({"-d", kvtest::utf8(s / "h.kvarc"), kvtest::utf8(s / "dest")});
   EXPECT_EQ(r.status, 1);
@@ -451,7 +509,7 @@ TEST(Hostile, AWrongHeaderCheckStopsTheReaderBeforeItsSizes) {
   EXPECT_EQ(kvtest::names_below(s / "dest"), std::vector<std::string>{"b"});
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -469,7 +527,9 @@ TEST(Links, CreateSkipsLinksWithAMessage) {
   const auto r = kvarc_run({"-c", "-1", "-e", "0", kvtest::utf8(s / "tree"), archive});
   // Everything else is archived, and what was left out fails the run.
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "kvarc: " + kvtest::utf8(s / "tree" / "to-file") + ": symbolic link not archived\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "kvarc: " + kvtest::utf8(s / "tree" / "to-file") +
+                                  ": symbolic link not archived\n"))
+      << r.err;
   EXPECT_TRUE(contains(r.err, "to-dir: symbolic link not archived\n")) << r.err;
   std::vector<std::string> paths;
   for (const auto& rec : records_of(archive)) paths.push_back(rec.path);
@@ -484,9 +544,10 @@ TEST(Links, ExtractionNeverWritesThroughALinkInTheDestination) {
   std::filesystem::create_directories(s / "dest" / "b");
   std::filesystem::create_directory_symlink(s / "outside", s / "dest" / "a");
   std::filesystem::create_symlink(s / "outside" / "victim", s / "dest" / "b" / "file");
-  kvtest::write_bytes(s / "h.kvarc", kvtest::hand_archive({{"a/victim", kvtest::mixed_bytes(500, 2)},
-                                                            {"a/new", kvtest::mixed_bytes(500, 3)},
-                                                            {"b/file", kvtest::mixed_bytes(500, 4)}}));
+  kvtest::write_bytes(s / "h.kvarc",
+                      kvtest::hand_archive({{"a/victim", kvtest::mixed_bytes(500, 2)},
+                                            {"a/new", kvtest::mixed_bytes(500, 3)},
+                                            {"b/file", kvtest::mixed_bytes(500, 4)}}));
   const auto r = kvarc_run({"-d", "-y", kvtest::utf8(s / "h.kvarc"), kvtest::utf8(s / "dest")});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "a/victim: not extracted")) << r.err;
@@ -497,4 +558,4 @@ TEST(Links, ExtractionNeverWritesThroughALinkInTheDestination) {
   EXPECT_EQ(kvtest::read_bytes(s / "dest" / "b" / "file").size(), 500u);
 }
 
-} // namespace
+}  // namespace

@@ -15,16 +15,14 @@ using gf::Element;
 
 std::vector<std::uint8_t> random_bytes(std::size_t n, std::mt19937& rng) {
   std::vector<std::uint8_t> bytes(n);
-  for (auto& b : bytes)
-    b = static_cast<std::uint8_t>(rng());
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
   return bytes;
 }
 
 // Coefficients of a polynomial given as an integer, bit i for x^i.
 std::vector<std::uint8_t> poly_bits(std::uint64_t value, std::size_t size) {
   std::vector<std::uint8_t> bits(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bits[i] = static_cast<std::uint8_t>((value >> i) & 1);
+  for (std::size_t i = 0; i < size; ++i) bits[i] = static_cast<std::uint8_t>((value >> i) & 1);
   return bits;
 }
 
@@ -86,8 +84,7 @@ void flip_random(Protected& p, const std::vector<BitRef>& block, std::size_t cou
   std::vector<std::size_t> order(block.size());
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), rng);
-  for (std::size_t i = 0; i < count; ++i)
-    p.flip(block[order[i]]);
+  for (std::size_t i = 0; i < count; ++i) p.flip(block[order[i]]);
 }
 
 gf::Field gf16() { return gf::make_field(4, 0x13); }
@@ -98,8 +95,7 @@ TEST(Field, PowersOfAlphaFollowThePrimitivePolynomial) {
   const gf::Field f = gf16();
   // x^4 = x + 1 in GF(16): the textbook table of powers.
   const std::vector<Element> powers{1, 2, 4, 8, 3, 6, 12, 11, 5, 10, 7, 14, 15, 13, 9};
-  for (std::size_t i = 0; i < powers.size(); ++i)
-    EXPECT_EQ(f.exp[i], powers[i]) << "alpha^" << i;
+  for (std::size_t i = 0; i < powers.size(); ++i) EXPECT_EQ(f.exp[i], powers[i]) << "alpha^" << i;
   EXPECT_EQ(gf::alpha_pow(f, -1), 9);
   EXPECT_EQ(gf::alpha_pow(f, 15), 1);
 }
@@ -108,14 +104,13 @@ TEST(Field, EveryNonZeroElementOfTheArchiveFieldHasAnInverse) {
   const gf::Field f = gf::make_field(kFieldBits, kFieldPolynomial);
   ASSERT_EQ(f.order, 8191u);
   for (std::uint32_t a = 1; a <= f.order; ++a)
-    ASSERT_EQ(gf::mul(f, static_cast<Element>(a), gf::inverse(f, static_cast<Element>(a))), 1)
-        << a;
+    ASSERT_EQ(gf::mul(f, static_cast<Element>(a), gf::inverse(f, static_cast<Element>(a))), 1) << a;
 }
 
 TEST(Field, PolynomialsThatAreNotPrimitiveAreRefused) {
-  EXPECT_THROW(gf::make_field(4, 0x1F), std::invalid_argument); // x^4+x^3+x^2+x+1: order 5
-  EXPECT_THROW(gf::make_field(4, 0x12), std::invalid_argument); // divisible by x
-  EXPECT_THROW(gf::make_field(4, 0x0B), std::invalid_argument); // degree 3
+  EXPECT_THROW(gf::make_field(4, 0x1F), std::invalid_argument);  // x^4+x^3+x^2+x+1: order 5
+  EXPECT_THROW(gf::make_field(4, 0x12), std::invalid_argument);  // divisible by x
+  EXPECT_THROW(gf::make_field(4, 0x0B), std::invalid_argument);  // degree 3
 }
 
 // --- the generator polynomial ---
@@ -124,13 +119,13 @@ struct TextbookCode {
   int m;
   std::uint32_t field_polynomial;
   int t;
-  std::uint64_t generator; // bit i for x^i
+  std::uint64_t generator;  // bit i for x^i
 };
 
 // The (15,11), (15,7), (15,5), (31,21) and (31,16) codes: generators 23, 721, 2467, 3551 and
 // 107657 in the octal of the usual tables.
 constexpr TextbookCode kTextbookCodes[] = {
-    {4, 0x13, 1, 023}, {4, 0x13, 2, 0721}, {4, 0x13, 3, 02467},
+    {4, 0x13, 1, 023},   {4, 0x13, 2, 0721},    {4, 0x13, 3, 02467},
     {5, 0x25, 2, 03551}, {5, 0x25, 3, 0107657},
 };
 
@@ -158,7 +153,7 @@ TEST(Generator, ArchiveCodesHaveTheRootsAlpha1To2tAndDegree13t) {
 }
 
 TEST(Generator, CodesBeyondTheRegisterOrTheFieldAreRefused) {
-  EXPECT_THROW(make_code(13, kFieldPolynomial, 15), std::invalid_argument); // 195 parity bits
+  EXPECT_THROW(make_code(13, kFieldPolynomial, 15), std::invalid_argument);  // 195 parity bits
   EXPECT_THROW(make_code(4, 0x13, 8), std::invalid_argument);
   EXPECT_THROW(make_code(4, 0x13, 0), std::invalid_argument);
 }
@@ -179,14 +174,11 @@ TEST(Encode, CodewordsAreSystematicAndHaveNoSyndrome) {
     const std::size_t k = code.field.order - static_cast<std::size_t>(code.parity_bits);
     for (int trial = 0; trial < 20; ++trial) {
       std::vector<std::uint8_t> message(k);
-      for (auto& bit : message)
-        bit = static_cast<std::uint8_t>(rng() & 1);
+      for (auto& bit : message) bit = static_cast<std::uint8_t>(rng() & 1);
       const std::vector<std::uint8_t> codeword = encode_bits(code, message);
       ASSERT_EQ(codeword.size(), code.field.order);
-      EXPECT_TRUE(std::equal(message.begin(), message.end(),
-                             codeword.begin() + code.parity_bits));
-      for (const Element s : syndromes(code, codeword))
-        EXPECT_EQ(s, 0);
+      EXPECT_TRUE(std::equal(message.begin(), message.end(), codeword.begin() + code.parity_bits));
+      for (const Element s : syndromes(code, codeword)) EXPECT_EQ(s, 0);
     }
   }
 }
@@ -267,8 +259,7 @@ void check_all_patterns(const Code& code, std::size_t max_weight) {
         for (std::uint32_t m = 0; m < (1u << k); ++m) {
           const std::vector<std::uint8_t> codeword = encode_bits(code, poly_bits(m, k));
           std::vector<std::uint8_t> received = codeword;
-          for (std::size_t i = 0; i < n; ++i)
-            received[i] ^= select[i];
+          for (std::size_t i = 0; i < n; ++i) received[i] ^= select[i];
           ASSERT_EQ(decode(code, received), std::optional<std::size_t>{weight});
           ASSERT_EQ(received, codeword);
         }
@@ -279,8 +270,7 @@ void check_all_patterns(const Code& code, std::size_t max_weight) {
           ASSERT_EQ(received, select);
         } else {
           ASSERT_LE(*flipped, static_cast<std::size_t>(code.t));
-          for (const Element s : syndromes(code, received))
-            ASSERT_EQ(s, 0);
+          for (const Element s : syndromes(code, received)) ASSERT_EQ(s, 0);
         }
       }
     } while (std::next_permutation(select.begin(), select.end()));
@@ -293,8 +283,8 @@ TEST(Decode, EveryPatternOnTheFifteenFiveCode) { check_all_patterns(make_code(4,
 
 // --- the archive's blocks ---
 
-constexpr std::size_t kSizes[] = {1, 300, 512, 513, kGroupBytes - 1, kGroupBytes + 1,
-                                  2 * kGroupBytes + 5000};
+constexpr std::size_t kSizes[] = {
+    1, 300, 512, 513, kGroupBytes - 1, kGroupBytes + 1, 2 * kGroupBytes + 5000};
 
 TEST(Protect, ParityIsEachBlocksRemainderInTheDocumentedLayout) {
   std::mt19937 rng(3);
@@ -388,8 +378,7 @@ TEST(Repair, OneBitMoreThanTwoEIsReportedAndTheBlockLeftAlone) {
       flip_random(p, blocks[1], static_cast<std::size_t>(2 * level + 1), rng);
       flip_random(p, blocks[2], 1, rng);
       Protected expected = original;
-      for (const BitRef& bit : blocks[1])
-        expected.at(bit) = p.at(bit);
+      for (const BitRef& bit : blocks[1]) expected.at(bit) = p.at(bit);
       const RepairResult r = repair(level, p.blob, p.parity);
       EXPECT_EQ(r.blocks_beyond_repair, 1u) << "level " << level;
       EXPECT_EQ(r.bits_repaired, 1u);
@@ -505,8 +494,7 @@ TEST(Levels, LevelZeroHasNoParityAndOtherLevelsAreRefused) {
   EXPECT_EQ(r.bits_repaired + r.blocks_beyond_repair, 0u);
   EXPECT_EQ(parity_size(4, 0), 0u);
   EXPECT_EQ(parity_size(4, 1025), 3 * 13u);
-  for (const int level : {-1, 8})
-    EXPECT_THROW(parity_size(level, 10), std::invalid_argument);
+  for (const int level : {-1, 8}) EXPECT_THROW(parity_size(level, 10), std::invalid_argument);
   EXPECT_THROW(code_for_level(0), std::invalid_argument);
 }
 
@@ -517,4 +505,4 @@ TEST(Levels, AParitySpanOfTheWrongSizeIsRefused) {
   EXPECT_THROW(repair(4, blob, parity), std::invalid_argument);
 }
 
-} // namespace
+}  // namespace

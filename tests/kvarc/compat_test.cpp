@@ -23,10 +23,13 @@ std::map<std::string, std::vector<std::uint8_t>> fixture_files() {
           {"tree/dir/note.txt", {'n', 'o', 't', 'e', '\n'}}};
 }
 
-const std::vector<std::string> kNames = {"tree", "tree/dir", "tree/dir/inner", "tree/dir/note.txt",
-                                         "tree/empty", "tree/lines.txt", "tree/small.bin"};
+const std::vector<std::string> kNames = {
+    "tree",       "tree/dir",       "tree/dir/inner", "tree/dir/note.txt",
+    "tree/empty", "tree/lines.txt", "tree/small.bin"};
 
-std::string fixture(int parity_level) { return "fixtures/1.0.0/e" + std::to_string(parity_level) + ".kvarc"; }
+std::string fixture(int parity_level) {
+  return "fixtures/1.0.0/e" + std::to_string(parity_level) + ".kvarc";
+}
 
 void expect_fixture_tree(const std::filesystem::path& out) {
   EXPECT_EQ(kvtest::names_below(out), kNames);
@@ -40,7 +43,8 @@ TEST(Compat, ArchivesOf100AreListedTestedAndExtracted) {
     Scratch s;
     const auto listed = kvarc_run({"-l", fixture(e)});
     EXPECT_EQ(listed.status, 0) << e << listed.err;
-    EXPECT_NE(listed.out.find(" -6 e" + std::to_string(e) + " tree/lines.txt\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(" -6 e" + std::to_string(e) + " tree/lines.txt\n"), std::string::npos)
+        << listed.out;
     const auto tested = kvarc_run({"-t", fixture(e)});
     EXPECT_EQ(tested.status, 0) << e << tested.err;
     EXPECT_EQ(tested.err, "");
@@ -58,17 +62,20 @@ TEST(Compat, TheParityOfArchivesOf100StillRepairsThem) {
     std::uint64_t flipped = 0;
     while (auto r = reader.next()) {
       if (r->path != "tree/lines.txt") continue;
-      for (std::uint64_t at = 0; at < r->header.blob; at += 509, ++flipped) bytes[r->data_offset + at] ^= 0x10;
+      for (std::uint64_t at = 0; at < r->header.blob; at += 509, ++flipped)
+        bytes[r->data_offset + at] ^= 0x10;
     }
     ASSERT_GT(flipped, 20u);
     kvtest::write_bytes(s / "bent.kvarc", bytes);
     const auto tested = kvarc_run({"-t", kvtest::utf8(s / "bent.kvarc")});
     EXPECT_EQ(tested.status, 0) << e << tested.err;
-    EXPECT_EQ(tested.err, "kvarc: tree/lines.txt: repaired " + std::to_string(flipped) + " bit errors\n");
-    const auto extracted = kvarc_run({"-d", kvtest::utf8(s / "bent.kvarc"), kvtest::utf8(s / "out")});
+    EXPECT_EQ(tested.err,
+              "kvarc: tree/lines.txt: repaired " + std::to_string(flipped) + " bit errors\n");
+    const auto extracted =
+        kvarc_run({"-d", kvtest::utf8(s / "bent.kvarc"), kvtest::utf8(s / "out")});
     EXPECT_EQ(extracted.status, 0) << e << extracted.err;
     expect_fixture_tree(s / "out");
   }
 }
 
-} // namespace
+}  // namespace

@@ -17,16 +17,20 @@ using kvtest::kvarc_run;
 using kvtest::Scratch;
 namespace sfs = std::filesystem;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Byte ranges of the records around the data: the file header, each entry's header, path and
 // header parity, the end record.
-std::vector<std::pair<std::size_t, std::size_t>> record_ranges(const std::string& archive, std::size_t covered) {
+std::vector<std::pair<std::size_t, std::size_t>> record_ranges(const std::string& archive,
+                                                               std::size_t covered) {
   std::vector<std::pair<std::size_t, std::size_t>> ranges = {{0, kvarc::kFileHeaderBytes}};
   kvarc::ArchiveReader reader(archive);
   while (auto r = reader.next())
-    ranges.emplace_back(std::size_t(r->data_offset - r->header_parity - r->path.size() - kvarc::kEntryHeaderBytes),
-                        std::size_t(r->data_offset));
+    ranges.emplace_back(
+        std::size_t(r->data_offset - r->header_parity - r->path.size() - kvarc::kEntryHeaderBytes),
+        std::size_t(r->data_offset));
   ranges.emplace_back(covered - kvarc::kEntryHeaderBytes, covered);
   return ranges;
 }
@@ -44,14 +48,16 @@ struct Outcome {
   bool same = false;
 };
 
-Outcome extract(Scratch& s, const std::vector<std::uint8_t>& bytes, const std::string& name, const sfs::path& source) {
+Outcome extract(Scratch& s, const std::vector<std::uint8_t>& bytes, const std::string& name,
+                const sfs::path& source) {
   kvtest::write_bytes(s / (name + ".kvarc"), bytes);
   Outcome o;
   o.run = kvarc_run({"-d", kvtest::utf8(s / (name + ".kvarc")), kvtest::utf8(s / name)});
   o.same = [&] {
     const auto want = kvtest::snapshot(source);
-    const auto got = sfs::exists(s / name / source.filename()) ? kvtest::snapshot(s / name / source.filename())
-                                                               : decltype(want){};
+    const auto got = sfs::exists(s / name / source.filename())
+                         ? kvtest::snapshot(s / name / source.filename())
+                         : decltype(want){};
     if (want.size() != got.size()) return false;
     for (const auto& [path, node] : want) {
       const auto it = got.find(path);
@@ -79,7 +85,8 @@ TEST(DamageSweep, EveryByteOfEveryHeaderPathAndEndRecordIsRepaired) {
     for (std::size_t at = from; at < to; ++at, ++cases) {
       auto destroyed = whole;
       destroyed[at] ^= 0xFF;
-      const Outcome rebuilt = extract(s, destroyed, std::string("r").append(std::to_string(at)), s / "tree");
+      const Outcome rebuilt =
+          extract(s, destroyed, std::string("r").append(std::to_string(at)), s / "tree");
       EXPECT_EQ(rebuilt.run.status, 0) << at << rebuilt.run.err;
       EXPECT_TRUE(rebuilt.same) << at;
       EXPECT_TRUE(contains(rebuilt.run.err, "rebuilt 1 damaged block of 4096 bytes") ||
@@ -87,12 +94,15 @@ TEST(DamageSweep, EveryByteOfEveryHeaderPathAndEndRecordIsRepaired) {
           << at << rebuilt.run.err;
       auto flipped = bare;
       flipped[at] ^= std::uint8_t(1u << (at % 8));
-      const Outcome repaired = extract(s, flipped, std::string("p").append(std::to_string(at)), s / "tree");
+      const Outcome repaired =
+          extract(s, flipped, std::string("p").append(std::to_string(at)), s / "tree");
       EXPECT_EQ(repaired.run.status, 0) << at << repaired.run.err;
       EXPECT_TRUE(repaired.same) << at;
-      EXPECT_TRUE(contains(repaired.run.err, "repaired 1 bit errors in its header") ||
-                  contains(repaired.run.err, "damaged end record") ||
-                  contains(repaired.run.err, "damaged archive header") || repaired.run.err.empty())   // a bit of the header's own parity: the header is whole
+      EXPECT_TRUE(
+          contains(repaired.run.err, "repaired 1 bit errors in its header") ||
+          contains(repaired.run.err, "damaged end record") ||
+          contains(repaired.run.err, "damaged archive header") ||
+          repaired.run.err.empty())  // a bit of the header's own parity: the header is whole
           << at << repaired.run.err;
       sfs::remove_all(s / (std::string("r").append(std::to_string(at))));
       sfs::remove_all(s / (std::string("p").append(std::to_string(at))));
@@ -125,14 +135,15 @@ TEST(DamageSweep, AnyLostSectorOfFourKibIsRebuilt) {
   // The first sectors (file header, first entries), the one where the covered bytes end and the
   // recovery record's first and last ones, then a sample.
   const std::size_t covered = kvtest::covered_bytes(whole);
-  std::vector<std::size_t> chosen = {0, 1, 2, (covered - 1) / 4096, (covered + 4095) / 4096,
-                                     sectors - 2, sectors - 1};
+  std::vector<std::size_t> chosen = {
+      0, 1, 2, (covered - 1) / 4096, (covered + 4095) / 4096, sectors - 2, sectors - 1};
   for (int i = 0; i < 60; ++i) chosen.push_back(rng() % sectors);
   for (std::size_t k = 0; k < chosen.size(); ++k) {
     const std::size_t sector = chosen[k];
     auto bytes = whole;
     const std::size_t end = std::min(bytes.size(), sector * 4096 + 4096);
-    std::fill(bytes.begin() + std::ptrdiff_t(sector * 4096), bytes.begin() + std::ptrdiff_t(end), 0);
+    std::fill(bytes.begin() + std::ptrdiff_t(sector * 4096), bytes.begin() + std::ptrdiff_t(end),
+              0);
     kvtest::write_bytes(s / "z.kvarc", bytes);
     if (k % 8 == 0) {
       const Outcome o = extract(s, bytes, std::string("out").append(std::to_string(k)), s / "tree");
@@ -162,23 +173,28 @@ TEST(DamageSweep, AHeaderBeyondRepairCostsOnlyItsEntry) {
   {
     kvarc::ArchiveReader reader(archive);
     while (auto r = reader.next())
-      if (r->path == "tree/a.txt") header = std::size_t(r->data_offset - r->header_parity - r->path.size() - 80);
+      if (r->path == "tree/a.txt")
+        header = std::size_t(r->data_offset - r->header_parity - r->path.size() - 80);
   }
   ASSERT_NE(header, 0u);
-  std::fill(bytes.begin() + std::ptrdiff_t(header), bytes.begin() + std::ptrdiff_t(header + 60), 0x55);
+  std::fill(bytes.begin() + std::ptrdiff_t(header), bytes.begin() + std::ptrdiff_t(header + 60),
+            0x55);
   kvtest::write_bytes(s / "d.kvarc", bytes);
   for (const char* mode : {"-l", "-t"}) {
     const auto r = kvarc_run({mode, kvtest::utf8(s / "d.kvarc")});
     EXPECT_EQ(r.status, 1) << mode;
-    EXPECT_TRUE(contains(r.err, "damaged entry header at offset " + std::to_string(header))) << r.err;
+    EXPECT_TRUE(contains(r.err, "damaged entry header at offset " + std::to_string(header)))
+        << r.err;
   }
   const auto listed = kvarc_run({"-l", kvtest::utf8(s / "d.kvarc")});
   EXPECT_TRUE(contains(listed.out, "tree/sub/b.bin\n")) << listed.out;
   const auto extracted = kvarc_run({"-d", kvtest::utf8(s / "d.kvarc"), kvtest::utf8(s / "out")});
   EXPECT_EQ(extracted.status, 1);
   EXPECT_EQ(kvtest::names_below(s / "out"),
-            (std::vector<std::string>{"tree", "tree/b-large.bin", "tree/sub", "tree/sub/b.bin", "tree/sub/empty"}));
-  EXPECT_TRUE(kvtest::read_bytes(s / "out" / "tree" / "b-large.bin") == kvtest::read_bytes(s / "tree" / "b-large.bin"));
+            (std::vector<std::string>{"tree", "tree/b-large.bin", "tree/sub", "tree/sub/b.bin",
+                                      "tree/sub/empty"}));
+  EXPECT_TRUE(kvtest::read_bytes(s / "out" / "tree" / "b-large.bin") ==
+              kvtest::read_bytes(s / "tree" / "b-large.bin"));
   EXPECT_TRUE(kvtest::read_bytes(s / "out" / "tree" / "sub" / "b.bin") ==
               kvtest::read_bytes(s / "tree" / "sub" / "b.bin"));
 }
@@ -197,7 +213,8 @@ TEST(DamageSweep, ScatteredBitErrorsAndALostSectorAreRepairedTogether) {
   kvarc::ArchiveReader reader(archive);
   while (auto r = reader.next()) {
     if (r->path == "tree/a.bin")
-      for (std::uint64_t at = 0; at < r->header.blob; at += 509, ++flipped) bytes[r->data_offset + at] ^= 0x08;
+      for (std::uint64_t at = 0; at < r->header.blob; at += 509, ++flipped)
+        bytes[r->data_offset + at] ^= 0x08;
     if (r->path == "tree/b.bin")
       std::fill_n(bytes.begin() + std::ptrdiff_t((r->data_offset + 100000) / 4096 * 4096), 4096, 0);
   }
@@ -205,10 +222,12 @@ TEST(DamageSweep, ScatteredBitErrorsAndALostSectorAreRepairedTogether) {
   EXPECT_EQ(o.run.status, 0) << o.run.err;
   EXPECT_TRUE(o.same);
   EXPECT_TRUE(contains(o.run.err, "rebuilt 1 damaged block of 4096 bytes")) << o.run.err;
-  EXPECT_TRUE(contains(o.run.err, "tree/a.bin: repaired " + std::to_string(flipped) + " bit errors")) << o.run.err;
+  EXPECT_TRUE(
+      contains(o.run.err, "tree/a.bin: repaired " + std::to_string(flipped) + " bit errors"))
+      << o.run.err;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -226,14 +245,15 @@ TEST(DamageSweep, ATruncatedArchiveYieldsEveryEntryAndMemberBeforeTheCut) {
   auto bytes = kvtest::read_bytes(s / "a.kvarc");
   // The cut falls in the middle of b.bin's last member: every member before it is intact.
   std::size_t cut = 0;
-  std::size_t intact = 0;   // original bytes of the members before the last
+  std::size_t intact = 0;  // original bytes of the members before the last
   {
     kvarc::ArchiveReader reader(archive);
     while (auto r = reader.next()) {
       if (r->path != "tree/b.bin") continue;
       const std::uint64_t count = (kSize + r->header.member_bytes - 1) / r->header.member_bytes;
       const kvarc::BlobReader read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
-        std::copy_n(bytes.begin() + std::ptrdiff_t(r->data_offset + offset), out.size(), out.begin());
+        std::copy_n(bytes.begin() + std::ptrdiff_t(r->data_offset + offset), out.size(),
+                    out.begin());
         return true;
       };
       const auto sizes = kvarc::member_sizes(read, r->header.blob, count, true);
@@ -251,16 +271,20 @@ TEST(DamageSweep, ATruncatedArchiveYieldsEveryEntryAndMemberBeforeTheCut) {
   const auto r = kvarc_run({"-d", kvtest::utf8(s / "cut.kvarc"), kvtest::utf8(s / "out")});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "truncated")) << r.err;
-  EXPECT_TRUE(contains(r.err, "kvarc: tree/b.bin.damaged: what is intact of it, with zeros for the lost bytes " +
-                                  std::to_string(intact) + " to " + std::to_string(kSize - 1) + "\n"))
+  EXPECT_TRUE(contains(
+      r.err, "kvarc: tree/b.bin.damaged: what is intact of it, with zeros for the lost bytes " +
+                 std::to_string(intact) + " to " + std::to_string(kSize - 1) + "\n"))
       << r.err;
-  EXPECT_TRUE(kvtest::read_bytes(s / "out" / "tree" / "a.txt") == kvtest::read_bytes(s / "tree" / "a.txt"));
+  EXPECT_TRUE(kvtest::read_bytes(s / "out" / "tree" / "a.txt") ==
+              kvtest::read_bytes(s / "tree" / "a.txt"));
   const auto source = kvtest::read_bytes(s / "tree" / "b.bin");
   const auto salvaged = kvtest::read_bytes(s / "out" / "tree" / "b.bin.damaged");
   ASSERT_EQ(salvaged.size(), source.size());
-  EXPECT_TRUE(std::equal(source.begin(), source.begin() + std::ptrdiff_t(intact), salvaged.begin()));
-  EXPECT_TRUE(std::all_of(salvaged.begin() + std::ptrdiff_t(intact), salvaged.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::equal(source.begin(), source.begin() + std::ptrdiff_t(intact), salvaged.begin()));
+  EXPECT_TRUE(std::all_of(salvaged.begin() + std::ptrdiff_t(intact), salvaged.end(),
+                          [](std::uint8_t b) { return b == 0; }));
   EXPECT_FALSE(sfs::exists(s / "out" / "tree" / "b.bin"));
 }
 
-} // namespace
+}  // namespace

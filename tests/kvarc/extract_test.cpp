@@ -14,7 +14,9 @@ using kvtest::kvarc_run;
 using kvtest::Scratch;
 namespace sfs = std::filesystem;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 TEST(Paths, WindowsDevicesInEveryFormAreRefusedThere) {
   struct Case {
@@ -22,20 +24,22 @@ TEST(Paths, WindowsDevicesInEveryFormAreRefusedThere) {
     bool device;
   };
   const Case cases[] = {
-      {"CONIN$", true},      {"conout$", true},      {"CLOCK$", true},     {"COM0", true},
-      {"LPT0", true},        {"COM\xc2\xb9", true},  {"lpt\xc2\xb3", true}, {"COM\xc2\xb2.txt", true},
-      {"CON .txt", true},    {"nul  .tar.gz", true}, {"AUX", true},        {"COM10", false},
-      {"CONSOLE", false},    {"COM\xc2\xb4", false}, {"xCON", false},      {"CLOCK", false},
+      {"CONIN$", true},   {"conout$", true},      {"CLOCK$", true},      {"COM0", true},
+      {"LPT0", true},     {"COM\xc2\xb9", true},  {"lpt\xc2\xb3", true}, {"COM\xc2\xb2.txt", true},
+      {"CON .txt", true}, {"nul  .tar.gz", true}, {"AUX", true},         {"COM10", false},
+      {"CONSOLE", false}, {"COM\xc2\xb4", false}, {"xCON", false},       {"CLOCK", false},
   };
   for (const Case& c : cases) {
     const std::string path = std::string("top/") + c.component;
-    EXPECT_EQ(kvarc::check_entry_path(path, true) == "Windows device name", c.device) << c.component;
+    EXPECT_EQ(kvarc::check_entry_path(path, true) == "Windows device name", c.device)
+        << c.component;
     EXPECT_EQ(kvarc::check_entry_path(path, false), "") << c.component;
   }
 }
 
 TEST(Paths, NamesThatAreNotUtf8AreRefusedOnWindows) {
-  const char* bad[] = {"caf\xe9", "a/\xc0\xaf", "\xed\xa0\x80", "\xf5\x80\x80\x80", "cut\xe2\x82", "\x80"};
+  const char* bad[] = {"caf\xe9",          "a/\xc0\xaf",  "\xed\xa0\x80",
+                       "\xf5\x80\x80\x80", "cut\xe2\x82", "\x80"};
   for (const char* name : bad) {
     EXPECT_EQ(kvarc::check_entry_path(name, true), "name not valid UTF-8") << name;
     EXPECT_EQ(kvarc::check_entry_path(name, false), "") << name;
@@ -49,8 +53,8 @@ TEST(Paths, NamesThatAreNotUtf8AreRefusedOnWindows) {
 TEST(Existing, OnlyARegularFileOrALinkIsReplaced) {
   Scratch s;
   kvtest::write_bytes(s / "h.kvarc", kvtest::hand_archive({{"fifo", kvtest::mixed_bytes(100, 1)},
-                                                            {"dir", kvtest::mixed_bytes(100, 2)},
-                                                            {"file", kvtest::mixed_bytes(100, 3)}}));
+                                                           {"dir", kvtest::mixed_bytes(100, 2)},
+                                                           {"file", kvtest::mixed_bytes(100, 3)}}));
   sfs::create_directories(s / "dest" / "dir");
   kvtest::write_bytes(s / "dest" / "file", kvtest::random_bytes(5, 1));
   const bool fifo = !kvarc::fs::kWindowsNames;
@@ -100,4 +104,4 @@ TEST(Existing, YesReplacesAReadOnlyFile) {
   EXPECT_EQ(kvtest::names_below(s / "dest"), std::vector<std::string>{"x"});
 }
 
-} // namespace
+}  // namespace

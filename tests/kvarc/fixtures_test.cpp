@@ -33,8 +33,14 @@ const std::vector<Expected> kTreeFiles = {
 };
 
 const std::vector<Fixture> kFixtures = {
-    {"v1_0_0_tree_e4.kvarc", "fixture", kTreeFiles, {"fixture", "fixture/docs", "fixture/docs/empty dir"}},
-    {"v1_0_0_tree_e0.kvarc", "fixture", kTreeFiles, {"fixture", "fixture/docs", "fixture/docs/empty dir"}},
+    {"v1_0_0_tree_e4.kvarc",
+     "fixture",
+     kTreeFiles,
+     {"fixture", "fixture/docs", "fixture/docs/empty dir"}},
+    {"v1_0_0_tree_e0.kvarc",
+     "fixture",
+     kTreeFiles,
+     {"fixture", "fixture/docs", "fixture/docs/empty dir"}},
     {"v1_0_0_members_e1.kvarc", "big", {{"big/lines.txt", 2730000, 0xcc98cc75}}, {"big"}},
 };
 
@@ -67,14 +73,15 @@ TEST(Fixtures, ArchivesOfTheFirstReleaseAreTestedAndExtractedWhole) {
 TEST(Fixtures, ArchivesOfTheFirstReleaseListAsTheyDid) {
   const auto listed = kvarc_run({"-l", fixture_path("v1_0_0_tree_e4.kvarc")});
   EXPECT_EQ(listed.status, 0);
-  EXPECT_EQ(listed.out,
-            "drwxr-xr-x            0            0 2023-07-22 04:26 -6 e0 fixture\n"
-            "drwxr-xr-x            0            0 2023-07-22 04:26 -6 e0 fixture/docs\n"
-            "drwxr-xr-x            0            0 2023-07-22 04:26 -6 e0 fixture/docs/empty dir\n"
-            "-rw-r--r--         3000          511 2023-11-13 22:13 -6 e4 fixture/docs/readme.txt\n"
-            "-rw-------            0            0 2023-11-12 22:13 -6 e0 fixture/empty\n"
-            "-rw-r--r--         5000         5229 2023-11-12 22:13 -6 e4 fixture/random.bin\n"
-            "-rw-r--r--          700          204 2023-11-12 22:13 -6 e4 fixture/\xc3\xbcn\xc3\xaf.txt\n");
+  EXPECT_EQ(
+      listed.out,
+      "drwxr-xr-x            0            0 2023-07-22 04:26 -6 e0 fixture\n"
+      "drwxr-xr-x            0            0 2023-07-22 04:26 -6 e0 fixture/docs\n"
+      "drwxr-xr-x            0            0 2023-07-22 04:26 -6 e0 fixture/docs/empty dir\n"
+      "-rw-r--r--         3000          511 2023-11-13 22:13 -6 e4 fixture/docs/readme.txt\n"
+      "-rw-------            0            0 2023-11-12 22:13 -6 e0 fixture/empty\n"
+      "-rw-r--r--         5000         5229 2023-11-12 22:13 -6 e4 fixture/random.bin\n"
+      "-rw-r--r--          700          204 2023-11-12 22:13 -6 e4 fixture/\xc3\xbcn\xc3\xaf.txt\n");
 }
 
 // Parity written by the first release repairs what it promised: 2E bits in every block.
@@ -85,13 +92,15 @@ TEST(Fixtures, ParityOfTheFirstReleaseStillRepairs) {
   kvarc::ArchiveReader reader(fixture_path("v1_0_0_tree_e4.kvarc"));
   while (auto r = reader.next()) {
     if (r->path != "fixture/random.bin") continue;
-    for (std::uint64_t at = 0; at < r->header.blob; at += 1000, ++flipped) bytes[r->data_offset + at] ^= 0x10;
+    for (std::uint64_t at = 0; at < r->header.blob; at += 1000, ++flipped)
+      bytes[r->data_offset + at] ^= 0x10;
   }
   ASSERT_GT(flipped, 0u);
   kvtest::write_bytes(s / "bent.kvarc", bytes);
   const auto tested = kvarc_run({"-t", kvtest::utf8(s / "bent.kvarc")});
   EXPECT_EQ(tested.status, 0) << tested.err;
-  EXPECT_EQ(tested.err, "kvarc: fixture/random.bin: repaired " + std::to_string(flipped) + " bit errors\n");
+  EXPECT_EQ(tested.err,
+            "kvarc: fixture/random.bin: repaired " + std::to_string(flipped) + " bit errors\n");
 }
 
-} // namespace
+}  // namespace

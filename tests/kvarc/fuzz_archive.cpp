@@ -25,7 +25,8 @@ namespace {
 namespace sfs = std::filesystem;
 
 struct Scratch {
-  sfs::path root = sfs::path(std::getenv("KVARC_FUZZ_SCRATCH") ? std::getenv("KVARC_FUZZ_SCRATCH") : "/tmp/kvarc-fuzz");
+  sfs::path root = sfs::path(std::getenv("KVARC_FUZZ_SCRATCH") ? std::getenv("KVARC_FUZZ_SCRATCH")
+                                                               : "/tmp/kvarc-fuzz");
   sfs::path inner = root / "inner";
   sfs::path archive = inner / "a.kvarc";
   sfs::path dest = inner / "dest";
@@ -50,7 +51,8 @@ void fix_checks(std::vector<std::uint8_t>& b) {
   while (b.size() - at >= 80) {
     const std::size_t length = std::size_t(get(b, at, 2));
     if (b.size() - at - 80 < length) return;
-    const std::uint32_t crc = kvarc::crc32(std::span(b).subspan(at + 80, length), kvarc::crc32(std::span(b).subspan(at, 76)));
+    const std::uint32_t crc = kvarc::crc32(std::span(b).subspan(at + 80, length),
+                                           kvarc::crc32(std::span(b).subspan(at, 76)));
     put32(b, at + 76, crc);
     if (length == 0) {
       // The recovery record's header at the first 4 KiB boundary after the end record, and its
@@ -75,7 +77,7 @@ bool only_expected_names(const Scratch& s) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Scratch s;
@@ -88,8 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::ostringstream out, err;
   const std::string archive = s.archive.string();
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-l", archive}, {"-t", archive}, {"-d", "-y", archive, s.dest.string()}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-l", archive},
+                                               {"-t", archive},
+                                               {"-d", "-y", archive, s.dest.string()}}) {
     const int status = kvarc::run(args, out, err);
     if (status != 0 && status != 1) __builtin_trap();
   }

@@ -83,4 +83,4 @@ TEST(Interrupt, RemovesWhatIsHeldAndNothingGivenBack) {
   EXPECT_FALSE(sfs::exists(other));
 }
 
-} // namespace
+}  // namespace

@@ -16,7 +16,7 @@ namespace {
 namespace rec = kvarc::recovery;
 using kvtest::Scratch;
 
-constexpr std::uint64_t kBchBytes[] = {0, 4, 7, 10, 13, 17, 20, 23};   // per block of 512
+constexpr std::uint64_t kBchBytes[] = {0, 4, 7, 10, 13, 17, 20, 23};  // per block of 512
 
 std::uint64_t cost(const rec::Layout& l, std::uint64_t parity) {
   return l.record_at() + l.record_bytes() - l.covered + parity;
@@ -37,8 +37,8 @@ TEST(RecoveryShape, EveryLevelAndSizeStaysWithinItsCapAndUsesTheRoom) {
         const std::uint64_t parity = (base + 511) / 512 * kBchBytes[level] + headers * 7;
         const std::uint64_t covered = base + parity;
         const rec::Layout l = rec::plan(covered, parity, level);
-        SCOPED_TRACE("level " + std::to_string(level) + " size " + std::to_string(base) + " headers " +
-                     std::to_string(headers));
+        SCOPED_TRACE("level " + std::to_string(level) + " size " + std::to_string(base) +
+                     " headers " + std::to_string(headers));
         const std::uint64_t allowed = base * rec::overhead_cap(level) / 100000;
         EXPECT_LE(l.parity_per_stripe, rec::kMaxParityPerStripe);
         EXPECT_LE(l.parity_blocks(), l.data_blocks);
@@ -46,7 +46,8 @@ TEST(RecoveryShape, EveryLevelAndSizeStaysWithinItsCapAndUsesTheRoom) {
         // A stripe's codeword holds at most 65535 blocks, data and parity.
         const std::uint64_t longest = 65535 - rec::kMaxParityPerStripe;
         const std::uint32_t fewest = std::uint32_t((l.data_blocks + longest - 1) / longest);
-        const std::uint32_t least = std::min<std::uint32_t>(rec::kLeastParityPerLevel * std::uint32_t(level), l.data_blocks);
+        const std::uint32_t least = std::min<std::uint32_t>(
+            rec::kLeastParityPerLevel * std::uint32_t(level), l.data_blocks);
         const rec::Layout least_shape = rec::shape(covered, level, least);
         if (cost(least_shape, parity) > allowed) {
           EXPECT_EQ(l.parity_blocks(), least_shape.parity_blocks());
@@ -56,8 +57,9 @@ TEST(RecoveryShape, EveryLevelAndSizeStaysWithinItsCapAndUsesTheRoom) {
           EXPECT_LE(cost(l, parity), allowed);
           EXPECT_LT(allowed - cost(l, parity), (l.stripes + 1) * (rec::kBlockBytes + 4));
           // As few stripes as the parity blocks need.
-          EXPECT_EQ(l.stripes, std::max<std::uint32_t>(fewest, (l.parity_blocks() + rec::kMaxParityPerStripe - 1) /
-                                                                   rec::kMaxParityPerStripe));
+          EXPECT_EQ(l.stripes, std::max<std::uint32_t>(
+                                   fewest, (l.parity_blocks() + rec::kMaxParityPerStripe - 1) /
+                                               rec::kMaxParityPerStripe));
         }
         const auto header = rec::encode_header(l);
         const auto read = rec::decode_header(header);
@@ -81,10 +83,10 @@ TEST(RecoveryShape, AnyConsistentShapeIsReadAndNoOther) {
     bool read;
   };
   const Case cases[] = {
-      {409600, 100, 1, 1, true},     {409600, 100, 1, 100, true},   {409600, 100, 4, 25, true},
-      {409600, 100, 7, 3, true},     {409600, 100, 100, 1, true},   {409600, 99, 1, 1, false},
-      {409600, 100, 0, 1, false},    {409600, 100, 1, 0, false},    {409600, 100, 101, 1, false},
-      {409600, 100, 1, 101, false},  {409600, 100, 3, 34, false},   {409601, 101, 1, 1, true},
+      {409600, 100, 1, 1, true},    {409600, 100, 1, 100, true}, {409600, 100, 4, 25, true},
+      {409600, 100, 7, 3, true},    {409600, 100, 100, 1, true}, {409600, 99, 1, 1, false},
+      {409600, 100, 0, 1, false},   {409600, 100, 1, 0, false},  {409600, 100, 101, 1, false},
+      {409600, 100, 1, 101, false}, {409600, 100, 3, 34, false}, {409601, 101, 1, 1, true},
   };
   for (const Case& c : cases) {
     rec::Layout l;
@@ -100,7 +102,7 @@ TEST(RecoveryShape, AnyConsistentShapeIsReadAndNoOther) {
 
 struct Damaged {
   std::uint32_t rebuilt = 0;
-  bool all_back = true;   // every lost data block came back as it was
+  bool all_back = true;  // every lost data block came back as it was
 };
 
 // Zeroes the given sectors of the archive (data blocks below layout.data_blocks, parity blocks
@@ -111,10 +113,12 @@ Damaged lose(Scratch& s, const std::vector<std::uint8_t>& archive, const rec::La
   const std::uint64_t parity_at = l.record_at() + l.record_bytes() - rec::kHeaderBytes -
                                   std::uint64_t(l.parity_blocks()) * rec::kBlockBytes;
   for (const std::uint32_t b : sectors) {
-    const std::uint64_t at = b < l.data_blocks ? std::uint64_t(b) * rec::kBlockBytes
-                                               : parity_at + std::uint64_t(b - l.data_blocks) * rec::kBlockBytes;
+    const std::uint64_t at = b < l.data_blocks
+                                 ? std::uint64_t(b) * rec::kBlockBytes
+                                 : parity_at + std::uint64_t(b - l.data_blocks) * rec::kBlockBytes;
     EXPECT_EQ(at % rec::kBlockBytes, 0u);
-    std::fill_n(bytes.begin() + std::ptrdiff_t(at), std::min<std::uint64_t>(rec::kBlockBytes, bytes.size() - at), 0);
+    std::fill_n(bytes.begin() + std::ptrdiff_t(at),
+                std::min<std::uint64_t>(rec::kBlockBytes, bytes.size() - at), 0);
   }
   const auto path = kvtest::utf8(s / "damaged");
   std::filesystem::remove(s / "damaged");
@@ -122,7 +126,9 @@ Damaged lose(Scratch& s, const std::vector<std::uint8_t>& archive, const rec::La
   kvarc::fs::File file = kvarc::fs::File::open_read(path);
   const rec::Checks checks = rec::check(file, bytes.size(), l, 3);
   for (const std::uint32_t b : sectors) EXPECT_TRUE(checks.lost[b]) << b;
-  const rec::BlockSource data = [&](std::uint32_t i) { return rec::read_data_block(file, bytes.size(), l, i); };
+  const rec::BlockSource data = [&](std::uint32_t i) {
+    return rec::read_data_block(file, bytes.size(), l, i);
+  };
   const rec::Repair repair = rec::rebuild(file, bytes.size(), l, checks, checks.lost, data, 3);
   Damaged d;
   d.rebuilt = repair.rebuilt;
@@ -131,8 +137,9 @@ Damaged lose(Scratch& s, const std::vector<std::uint8_t>& archive, const rec::La
     const auto it = repair.blocks.find(b);
     const std::uint64_t at = std::uint64_t(b) * rec::kBlockBytes;
     const auto from = archive.begin() + std::ptrdiff_t(at);
-    std::vector<std::uint8_t> want(from, from + std::ptrdiff_t(std::min<std::uint64_t>(rec::kBlockBytes, l.covered - at)));
-    want.resize(rec::kBlockBytes, 0);   // the last block, padded
+    std::vector<std::uint8_t> want(
+        from, from + std::ptrdiff_t(std::min<std::uint64_t>(rec::kBlockBytes, l.covered - at)));
+    want.resize(rec::kBlockBytes, 0);  // the last block, padded
     d.all_back = d.all_back && it != repair.blocks.end() && it->second == want;
   }
   return d;
@@ -144,7 +151,7 @@ Damaged lose(Scratch& s, const std::vector<std::uint8_t>& archive, const rec::La
 TEST(RecoveryRepair, AnyLostSectorsUpToTheShapesPromiseAreRebuilt) {
   struct Case {
     std::uint64_t covered;
-    std::uint32_t parity_blocks;   // as asked of shape(); stripes follow
+    std::uint32_t parity_blocks;  // as asked of shape(); stripes follow
   };
   const Case cases[] = {{300000, 1}, {300000, 8}, {2000001, 32}, {2000001, 45}, {800000, 150}};
   const char* given = std::getenv("KVARC_SWEEP_SEED");
@@ -159,7 +166,8 @@ TEST(RecoveryRepair, AnyLostSectorsUpToTheShapesPromiseAreRebuilt) {
                  std::to_string(l.parity_per_stripe));
     const std::string path = kvtest::utf8(s / "a");
     {
-      std::optional<kvarc::fs::File> file = kvarc::fs::File::create_new(path, kvarc::fs::Access::owner_only);
+      std::optional<kvarc::fs::File> file =
+          kvarc::fs::File::create_new(path, kvarc::fs::Access::owner_only);
       ASSERT_TRUE(file.has_value());
       file->write_at(0, kvtest::random_bytes(std::size_t(c.covered), std::uint32_t(c.covered)));
       rec::write_record(*file, l, 4);
@@ -191,4 +199,4 @@ TEST(RecoveryRepair, AnyLostSectorsUpToTheShapesPromiseAreRebuilt) {
   }
 }
 
-} // namespace
+}  // namespace

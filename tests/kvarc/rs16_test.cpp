@@ -35,7 +35,8 @@ TEST(Rs16, TheGeneratorIsTheProductOfItsRoots) {
   for (int i = 0; i < 30; ++i) {
     Element value = 0;
     const Element x = kvarc::gf::alpha_pow(f, i);
-    for (std::size_t d = g.size(); d-- > 0;) value = kvarc::gf::add(kvarc::gf::mul(f, value, x), g[d]);
+    for (std::size_t d = g.size(); d-- > 0;)
+      value = kvarc::gf::add(kvarc::gf::mul(f, value, x), g[d]);
     EXPECT_EQ(value == 0, i < 24) << i;
   }
 }
@@ -52,7 +53,8 @@ TEST(Rs16, CodewordsHaveNoSyndromesAndTheParityIsLinearInTheMessage) {
     const auto rows = rs::parity_rows(message.size(), parity);
     std::vector<Element> sum(parity, 0);
     for (std::size_t i = 0; i < message.size(); ++i)
-      for (std::size_t j = 0; j < parity; ++j) sum[j] ^= kvarc::gf::mul(rs::field(), rows[i][j], message[i]);
+      for (std::size_t j = 0; j < parity; ++j)
+        sum[j] ^= kvarc::gf::mul(rs::field(), rows[i][j], message[i]);
     EXPECT_EQ(sum, rs::encode(message, parity));
   }
 }
@@ -73,28 +75,32 @@ TEST(Rs16, AnyMErasuresAreFilledInAndMorePositionsAreRefused) {
       {10, 4, {14}, false},                     // past the word
       {65519, 16, {0, 1, 30000, 65534}, true},  // the longest word
       {40, 16, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 55}, true},
-      {5, 1, {}, true},                         // nothing erased
+      {5, 1, {}, true},  // nothing erased
   };
   for (const Case& c : cases) {
-    const std::vector<Element> word = codeword(random_symbols(c.message, std::uint32_t(c.message + c.parity)), c.parity);
+    const std::vector<Element> word =
+        codeword(random_symbols(c.message, std::uint32_t(c.message + c.parity)), c.parity);
     std::vector<Element> bent = word;
     for (std::uint32_t i : c.erased)
       if (i < bent.size()) bent[i] ^= 0x5A5A;
     const std::vector<Element> before = bent;
-    EXPECT_EQ(rs::decode_erasures(bent, c.parity, c.erased), c.repairs) << c.message << " " << c.erased.size();
+    EXPECT_EQ(rs::decode_erasures(bent, c.parity, c.erased), c.repairs)
+        << c.message << " " << c.erased.size();
     EXPECT_TRUE(bent == (c.repairs ? word : before)) << c.message << " " << c.erased.size();
   }
 }
 
 TEST(Rs16, MultiplyAddMatchesTheFieldsProductSymbolBySymbol) {
   const std::vector<Element> src = random_symbols(1000, 9);
-  for (Element c : {Element(0), Element(1), Element(2), Element(0x8000), Element(0xFFFF), Element(0x1234)}) {
+  for (Element c :
+       {Element(0), Element(1), Element(2), Element(0x8000), Element(0xFFFF), Element(0x1234)}) {
     std::vector<Element> dst = random_symbols(1000, 10);
     std::vector<Element> expected = dst;
-    for (std::size_t i = 0; i < src.size(); ++i) expected[i] ^= kvarc::gf::mul(rs::field(), c, src[i]);
+    for (std::size_t i = 0; i < src.size(); ++i)
+      expected[i] ^= kvarc::gf::mul(rs::field(), c, src[i]);
     rs::multiply_add(c, src, dst);
     EXPECT_TRUE(dst == expected) << c;
   }
 }
 
-} // namespace
+}  // namespace

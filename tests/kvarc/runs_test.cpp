@@ -31,10 +31,14 @@ std::string layout(const std::vector<kvarc::EntryRecord>& records) {
   std::string text;
   for (const auto& r : records) {
     const kvarc::EntryHeader& h = r.header;
-    if (h.type == kvarc::EntryType::directory) text += 'd';
-    else if (!h.original) text += 'e';
-    else if (h.in_run) text += h.run_continues ? 'r' : 'R';
-    else text += h.stored_members ? 's' : 'm';
+    if (h.type == kvarc::EntryType::directory)
+      text += 'd';
+    else if (!h.original)
+      text += 'e';
+    else if (h.in_run)
+      text += h.run_continues ? 'r' : 'R';
+    else
+      text += h.stored_members ? 's' : 'm';
   }
   return text;
 }
@@ -44,28 +48,40 @@ struct TreeCase {
   // Relative names (a trailing "/" makes a directory) and contents, created in this order;
   // the archive holds them in byte order of their names.
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
-  const char* layout;   // of the archive, its top directory first
+  const char* layout;  // of the archive, its top directory first
 };
 
-std::vector<std::uint8_t> text(std::size_t n, std::uint32_t seed) { return kvtest::mixed_bytes(n, seed); }
+std::vector<std::uint8_t> text(std::size_t n, std::uint32_t seed) {
+  return kvtest::mixed_bytes(n, seed);
+}
 
 std::vector<TreeCase> tree_cases() {
-  const auto large = text(5u << 20, 9);   // beyond a member of a 5 MiB tree: several members
+  const auto large = text(5u << 20, 9);  // beyond a member of a 5 MiB tree: several members
   return {
-      {"a run at the archive's end", {{"a", text(3000, 1)}, {"b", text(200, 2)}, {"c", text(9000, 3)}}, "drrR"},
+      {"a run at the archive's end",
+       {{"a", text(3000, 1)}, {"b", text(200, 2)}, {"c", text(9000, 3)}},
+       "drrR"},
       {"a run cut by a large file",
-       {{"a", text(3000, 1)}, {"b", text(2000, 2)}, {"c", large}, {"d", text(100, 4)}, {"e", text(7000, 5)}},
+       {{"a", text(3000, 1)},
+        {"b", text(2000, 2)},
+        {"c", large},
+        {"d", text(100, 4)},
+        {"e", text(7000, 5)}},
        "drRmrR"},
       {"directories and empty files travel inside a run",
        {{"a", text(3000, 1)}, {"b/", {}}, {"b/x", text(500, 2)}, {"c", {}}, {"d", text(700, 3)}},
        "drdreR"},
       {"incompressible data is stored and cuts the run",
-       {{"a", text(3000, 1)}, {"b", text(2000, 2)}, {"c", kvtest::random_bytes(20000, 3)}, {"d", text(100, 4)},
+       {{"a", text(3000, 1)},
+        {"b", text(2000, 2)},
+        {"c", kvtest::random_bytes(20000, 3)},
+        {"d", text(100, 4)},
         {"e", text(7000, 5)}},
        "drRsrR"},
       {"a lone small file is an entry of its own", {{"a", text(3000, 1)}, {"b", {}}}, "dme"},
       {"a large incompressible file is stored member by member",
-       {{"a", text(3000, 1)}, {"z", kvtest::random_bytes(5u << 20, 6)}}, "dms"},
+       {{"a", text(3000, 1)}, {"z", kvtest::random_bytes(5u << 20, 6)}},
+       "dms"},
   };
 }
 
@@ -119,25 +135,29 @@ TEST(Runs, DamageBeyondRepairInARunCostsOnlyTheRestOfThatRun) {
     Scratch s;
     const auto top = s / "tree";
     sfs::create_directories(top);
-    for (int i = 1; i <= 6; ++i) kvtest::write_bytes(top / numbered("a", i), text(3000, std::uint32_t(i)));
+    for (int i = 1; i <= 6; ++i)
+      kvtest::write_bytes(top / numbered("a", i), text(3000, std::uint32_t(i)));
     kvtest::write_bytes(top / "m-large", text(5u << 20, 7));
-    for (int i = 1; i <= 3; ++i) kvtest::write_bytes(top / numbered("z", i), text(2000, std::uint32_t(20 + i)));
+    for (int i = 1; i <= 3; ++i)
+      kvtest::write_bytes(top / numbered("z", i), text(2000, std::uint32_t(20 + i)));
     const std::string archive = kvtest::utf8(s / "a.kvarc");
-    ASSERT_EQ(kvarc_run({"-c", "-6", "-e", std::to_string(e), kvtest::utf8(top), archive}).status, 0);
+    ASSERT_EQ(kvarc_run({"-c", "-6", "-e", std::to_string(e), kvtest::utf8(top), archive}).status,
+              0);
     const auto records = records_of(archive);
     ASSERT_EQ(layout(records), "drrrrrRmrrR");
     auto bytes = kvtest::read_bytes(s / "a.kvarc");
     // Without the recovery record, which rebuilds what the entry's parity cannot.
     bytes.resize(kvtest::covered_bytes(bytes));
-    const auto& bad = records[3];   // tree/a3
+    const auto& bad = records[3];  // tree/a3
     ASSERT_EQ(bad.path, "tree/a3");
     for (std::uint64_t at = 0; at < bad.header.blob; at += 7) bytes[bad.data_offset + at] ^= 0x24;
     kvtest::write_bytes(s / "bad.kvarc", bytes);
     const std::string damaged = kvtest::utf8(s / "bad.kvarc");
-    const std::string expected_err = "kvarc: tree/a3: damaged beyond repair\n"
-                                     "kvarc: tree/a4: lost (its run is damaged beyond repair at tree/a3)\n"
-                                     "kvarc: tree/a5: lost (its run is damaged beyond repair at tree/a3)\n"
-                                     "kvarc: tree/a6: lost (its run is damaged beyond repair at tree/a3)\n";
+    const std::string expected_err =
+        "kvarc: tree/a3: damaged beyond repair\n"
+        "kvarc: tree/a4: lost (its run is damaged beyond repair at tree/a3)\n"
+        "kvarc: tree/a5: lost (its run is damaged beyond repair at tree/a3)\n"
+        "kvarc: tree/a6: lost (its run is damaged beyond repair at tree/a3)\n";
     const auto tested = kvarc_run({"-t", damaged});
     EXPECT_EQ(tested.status, 1) << e;
     EXPECT_EQ(tested.err, expected_err) << e;
@@ -145,9 +165,11 @@ TEST(Runs, DamageBeyondRepairInARunCostsOnlyTheRestOfThatRun) {
     EXPECT_EQ(extracted.status, 1) << e;
     EXPECT_EQ(extracted.err, expected_err) << e;
     EXPECT_EQ(kvtest::names_below(s / "out"),
-              (std::vector<std::string>{"tree", "tree/a1", "tree/a2", "tree/m-large", "tree/z1", "tree/z2", "tree/z3"}));
+              (std::vector<std::string>{"tree", "tree/a1", "tree/a2", "tree/m-large", "tree/z1",
+                                        "tree/z2", "tree/z3"}));
     for (const char* name : {"a1", "a2", "m-large", "z1", "z2", "z3"})
-      EXPECT_TRUE(kvtest::read_bytes(top / name) == kvtest::read_bytes(s / "out" / "tree" / name)) << e << name;
+      EXPECT_TRUE(kvtest::read_bytes(top / name) == kvtest::read_bytes(s / "out" / "tree" / name))
+          << e << name;
   }
 }
 
@@ -169,4 +191,4 @@ TEST(Runs, DamageToAStoredMemberIsFound) {
   EXPECT_EQ(tested.err, "kvarc: tree/noise: damaged beyond repair\n");
 }
 
-} // namespace
+}  // namespace

@@ -33,14 +33,17 @@ inline std::string utf8(const sfs::path& p) {
   return std::string(s.begin(), s.end());
 }
 
-inline sfs::path from_utf8(const std::string& s) { return sfs::path(std::u8string(s.begin(), s.end())); }
+inline sfs::path from_utf8(const std::string& s) {
+  return sfs::path(std::u8string(s.begin(), s.end()));
+}
 
 // A directory of its own for one test, removed at the end.
 class Scratch {
  public:
   Scratch() {
     std::random_device seed;
-    root_ = sfs::temp_directory_path() / ("kvarc-test-" + std::to_string(seed()) + std::to_string(seed()));
+    root_ = sfs::temp_directory_path() /
+            ("kvarc-test-" + std::to_string(seed()) + std::to_string(seed()));
     sfs::create_directories(root_);
   }
   ~Scratch() {
@@ -88,7 +91,8 @@ inline void write_bytes(const sfs::path& p, std::span<const std::uint8_t> data) 
 // Bytes that compress somewhat, like a mix of text and binaries: runs of words from a small
 // vocabulary with random bytes between them.
 inline std::vector<std::uint8_t> mixed_bytes(std::size_t n, std::uint32_t seed) {
-  static const char* const kWords[] = {"kvarc ", "archive ", "member ", "0x1f ", "\n", "parity ", "lzip "};
+  static const char* const kWords[] = {"kvarc ", "archive ", "member ", "0x1f ",
+                                       "\n",     "parity ",  "lzip "};
   std::mt19937 rng(seed);
   std::vector<std::uint8_t> out;
   out.reserve(n);
@@ -96,7 +100,8 @@ inline std::vector<std::uint8_t> mixed_bytes(std::size_t n, std::uint32_t seed) 
     if (rng() % 4 == 0) {
       out.push_back(std::uint8_t(rng()));
     } else {
-      for (const char* w = kWords[rng() % 7]; *w && out.size() < n; ++w) out.push_back(std::uint8_t(*w));
+      for (const char* w = kWords[rng() % 7]; *w && out.size() < n; ++w)
+        out.push_back(std::uint8_t(*w));
     }
   }
   return out;
@@ -117,18 +122,20 @@ inline void set_time(const sfs::path& p, int index) {
   const std::uint32_t nanoseconds = std::uint32_t(123400 * (index + 1) % 1000000000);
   if (sfs::is_directory(p)) {
     const std::string name = utf8(p);
-    kvarc::fs::File::open_directory(name).set_mode_and_time(kvarc::fs::status(name)->mode, seconds, nanoseconds);
+    kvarc::fs::File::open_directory(name).set_mode_and_time(kvarc::fs::status(name)->mode, seconds,
+                                                            nanoseconds);
     return;
   }
-  const auto when = std::chrono::sys_seconds(std::chrono::seconds(seconds)) + std::chrono::nanoseconds(nanoseconds);
+  const auto when = std::chrono::sys_seconds(std::chrono::seconds(seconds)) +
+                    std::chrono::nanoseconds(nanoseconds);
   sfs::last_write_time(p, std::chrono::file_clock::from_sys(when));
 }
 
 // Names every tree test uses: spaces, quotes, a leading "-", UTF-8. Double quotes only where
 // the platform allows them in names.
 inline std::vector<std::string> awkward_names() {
-  std::vector<std::string> names = {"with space.txt", "it's quoted", "-leading-dash", "ünïcödé ☃.bin",
-                                    "plain"};
+  std::vector<std::string> names = {"with space.txt", "it's quoted", "-leading-dash",
+                                    "ünïcödé ☃.bin", "plain"};
   if (!kvarc::fs::kWindowsNames) names.push_back("say \"hi\"");
   return names;
 }
@@ -144,7 +151,8 @@ inline void make_tree(const sfs::path& top, std::size_t big_bytes = 0) {
   write_bytes(top / "empty file", {});
   int index = 0;
   for (const std::string& name : awkward_names()) {
-    write_bytes(top / from_utf8(name), mixed_bytes(100 + 997 * std::size_t(index), std::uint32_t(index)));
+    write_bytes(top / from_utf8(name),
+                mixed_bytes(100 + 997 * std::size_t(index), std::uint32_t(index)));
     ++index;
   }
   write_bytes(top / "random.bin", random_bytes(70000, 3));
@@ -205,8 +213,8 @@ struct HandEntry {
   std::vector<std::uint8_t> content;
   bool directory = false;
   int parity_level = 0;
-  std::function<void(kvarc::EntryHeader&)> bend_header = nullptr;        // before encoding
-  std::function<void(std::vector<std::uint8_t>&)> bend_blob = nullptr;   // after compression
+  std::function<void(kvarc::EntryHeader&)> bend_header = nullptr;       // before encoding
+  std::function<void(std::vector<std::uint8_t>&)> bend_blob = nullptr;  // after compression
 };
 
 inline std::vector<std::uint8_t> hand_archive(const std::vector<HandEntry>& entries) {
@@ -247,9 +255,10 @@ inline std::vector<std::uint8_t> hand_archive(const std::vector<HandEntry>& entr
 // the whole size when it has none.
 inline std::size_t covered_bytes(const std::vector<std::uint8_t>& archive) {
   if (archive.size() < kvarc::recovery::kHeaderBytes) return archive.size();
-  const auto layout = kvarc::recovery::decode_header(
-      std::span<const std::uint8_t, kvarc::recovery::kHeaderBytes>(archive.data() + archive.size() - kvarc::recovery::kHeaderBytes,
-                                                                   kvarc::recovery::kHeaderBytes));
+  const auto layout =
+      kvarc::recovery::decode_header(std::span<const std::uint8_t, kvarc::recovery::kHeaderBytes>(
+          archive.data() + archive.size() - kvarc::recovery::kHeaderBytes,
+          kvarc::recovery::kHeaderBytes));
   return layout ? std::size_t(layout->covered) : archive.size();
 }
 
@@ -257,9 +266,10 @@ inline std::size_t covered_bytes(const std::vector<std::uint8_t>& archive) {
 inline std::vector<std::string> names_below(const sfs::path& dir) {
   std::vector<std::string> names;
   if (!sfs::exists(dir)) return names;
-  for (const auto& e : sfs::recursive_directory_iterator(dir)) names.push_back(utf8(e.path().lexically_relative(dir)));
+  for (const auto& e : sfs::recursive_directory_iterator(dir))
+    names.push_back(utf8(e.path().lexically_relative(dir)));
   std::sort(names.begin(), names.end());
   return names;
 }
 
-} // namespace kvtest
+}  // namespace kvtest

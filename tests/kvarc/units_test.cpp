@@ -26,7 +26,8 @@ TEST(Crc32, MatchesTheCheckValuesOfTheStandardCrc) {
 TEST(Crc32, ContinuingAndCombiningGiveTheCrcOfTheWhole) {
   const auto data = kvtest::random_bytes(10007, 11);
   const std::uint32_t whole = kvarc::crc32(data);
-  for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(4096), data.size()}) {
+  for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(8),
+                          std::size_t(4096), data.size()}) {
     const auto a = std::span(data).first(cut);
     const auto b = std::span(data).subspan(cut);
     EXPECT_EQ(kvarc::crc32(b, kvarc::crc32(a)), whole) << cut;
@@ -120,11 +121,13 @@ TEST(Format, ConsistentButImpossibleHeadersAreRefused) {
       {"stored without room for parity", [](kvarc::EntryHeader& h) { h.stored = h.blob; }},
       {"stored below blob", [](kvarc::EntryHeader& h) { h.stored = h.blob - 1; }},
       {"mode beyond 07777", [](kvarc::EntryHeader& h) { h.mode = 010000; }},
-      {"a second's worth of nanoseconds", [](kvarc::EntryHeader& h) { h.mtime_nanoseconds = 1000000000; }},
+      {"a second's worth of nanoseconds",
+       [](kvarc::EntryHeader& h) { h.mtime_nanoseconds = 1000000000; }},
       {"members above 64 MiB", [](kvarc::EntryHeader& h) { h.member_bytes = (64u << 20) + 1; }},
       {"content without members", [](kvarc::EntryHeader& h) { h.member_bytes = 0; }},
       {"blob without content", [](kvarc::EntryHeader& h) { h.original = 0; }},
-      {"directory with content", [](kvarc::EntryHeader& h) { h.type = kvarc::EntryType::directory; }},
+      {"directory with content",
+       [](kvarc::EntryHeader& h) { h.type = kvarc::EntryType::directory; }},
       {"run continued outside a run", [](kvarc::EntryHeader& h) { h.run_continues = true; }},
       {"run offset outside a run", [](kvarc::EntryHeader& h) { h.run_offset = 1; }},
       {"run entry of several members", [](kvarc::EntryHeader& h) { h.in_run = true; }},
@@ -151,7 +154,8 @@ TEST(Format, ConsistentButImpossibleHeadersAreRefused) {
     kvarc::EntryHeader h = sample_header();
     c.bend(h);
     std::string why;
-    EXPECT_FALSE(kvarc::decode_entry_header(kvarc::encode_entry_header(h, "x"), "x", why)) << c.name;
+    EXPECT_FALSE(kvarc::decode_entry_header(kvarc::encode_entry_header(h, "x"), "x", why))
+        << c.name;
   }
 }
 
@@ -218,7 +222,8 @@ TEST(Paths, TheStoredNameIsTheLastComponent) {
       {"/a\\b", false, "a\\b"},        {"C:\\u\\tree", true, "tree"},    {"C:\\", true, ""},
       {"C:/u/t/", true, "t"},
   };
-  for (const Case& c : cases) EXPECT_EQ(kvarc::top_name(c.absolute, c.windows), c.name) << c.absolute;
+  for (const Case& c : cases)
+    EXPECT_EQ(kvarc::top_name(c.absolute, c.windows), c.name) << c.absolute;
 }
 
 // What reaches a terminal: every control, C0, DEL or C1, raw or in UTF-8, and every byte that is
@@ -229,9 +234,11 @@ TEST(Text, EveryControlCharacterIsEscapedAndTextIsKept) {
     std::string shown;
     bool utf8;
   };
+  // clang-format off
   const Case cases[] = {
       {"plain name.txt", "plain name.txt", true},
-      {"caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x98\x80", true},
+      {"caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x98\x80",
+       true},
       {"\x1b[2J\r\n\t\x7f", "\\x1b[2J\\x0d\\x0a\\x09\\x7f", true},
       {"csi\x9b" "2J", "csi\\x9b2J", false},
       {"csi\xc2\x9b" "2J", "csi\\xc2\\x9b2J", true},
@@ -243,6 +250,7 @@ TEST(Text, EveryControlCharacterIsEscapedAndTextIsKept) {
       {"past \xf4\x90\x80\x80", "past \\xf4\\x90\\x80\\x80", false},
       {std::string("nul\0byte", 8), "nul\\x00byte", true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(kvarc::printable(c.text), c.shown) << c.shown;
     EXPECT_EQ(kvarc::valid_utf8(c.text), c.utf8) << c.shown;
@@ -292,7 +300,9 @@ TEST(Lzip, AMemberThatDoesNotHoldExactlyItsShareIsRefused) {
       {"expects fewer bytes", member, data.size() - 1},
       {"expects more bytes", member, data.size() + 1},
       {"expects nothing", member, 0},
-      {"cut in half", {member.begin(), member.begin() + std::ptrdiff_t(member.size() / 2)}, data.size()},
+      {"cut in half",
+       {member.begin(), member.begin() + std::ptrdiff_t(member.size() / 2)},
+       data.size()},
       {"without its last byte", {member.begin(), member.end() - 1}, data.size()},
       {"a flipped bit", flipped, data.size()},
       {"two members", doubled, data.size()},
@@ -313,7 +323,8 @@ TEST(Lzip, MemberSizesComeFromTheTrailersBackwards) {
   std::vector<std::uint8_t> blob;
   std::vector<std::uint64_t> sizes;
   for (int i = 0; i < 4; ++i) {
-    const auto m = kvarc::compress_member(0, kvtest::mixed_bytes(1000 + 5000 * std::size_t(i), std::uint32_t(i)));
+    const auto m = kvarc::compress_member(
+        0, kvtest::mixed_bytes(1000 + 5000 * std::size_t(i), std::uint32_t(i)));
     blob.insert(blob.end(), m.begin(), m.end());
     sizes.push_back(m.size());
   }
@@ -326,7 +337,7 @@ TEST(Lzip, MemberSizesComeFromTheTrailersBackwards) {
   EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), 3, false));
   EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), 5, false));
   EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), std::uint64_t(1) << 62, false));
-  blob[blob.size() - 1] ^= 0x40;   // the last member claims to be huge
+  blob[blob.size() - 1] ^= 0x40;  // the last member claims to be huge
   EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), 4, false));
 }
 
@@ -352,7 +363,8 @@ TEST(Lzip, StoredMembersRoundTripAndDivideABlobLikeLzipOnes) {
   EXPECT_EQ(kvarc::member_sizes(read, blob.size(), 2, true), std::optional(sizes));
   EXPECT_FALSE(kvarc::member_sizes(read, blob.size(), 2, false));
   // Every field of the frame is checked: magic, data, CRC, sizes.
-  for (std::size_t at : {std::size_t(0), std::size_t(4), stored.size() - 20, stored.size() - 16, stored.size() - 8}) {
+  for (std::size_t at : {std::size_t(0), std::size_t(4), stored.size() - 20, stored.size() - 16,
+                         stored.size() - 8}) {
     auto bent = stored;
     bent[at] ^= 1;
     EXPECT_FALSE(kvarc::decompress_member(bent, noise.size(), nullptr, why)) << at;
@@ -368,7 +380,8 @@ TEST(Lzip, PartsOfOneMemberDecodeUpToAnyCut) {
   std::vector<std::vector<std::uint8_t>> contents;
   std::vector<std::span<const std::uint8_t>> in;
   std::vector<std::uint64_t> expected;
-  for (int i = 0; i < 5; ++i) contents.push_back(kvtest::mixed_bytes(300 + 1000 * std::size_t(i), 7));
+  for (int i = 0; i < 5; ++i)
+    contents.push_back(kvtest::mixed_bytes(300 + 1000 * std::size_t(i), 7));
   for (const auto& c : contents) {
     in.emplace_back(c);
     expected.push_back(c.size());
@@ -380,11 +393,12 @@ TEST(Lzip, PartsOfOneMemberDecodeUpToAnyCut) {
     together += parts[i].size();
     alone += kvarc::compress_member(6, contents[i]).size();
   }
-  EXPECT_LT(together, alone);   // the same text again costs little in one member
+  EXPECT_LT(together, alone);  // the same text again costs little in one member
   std::vector<std::span<const std::uint8_t>> spans(parts.begin(), parts.end());
   for (std::size_t cut = 0; cut <= 5; ++cut) {
     std::vector<std::vector<std::uint8_t>> out(5);
-    const auto crcs = kvarc::decompress_parts(std::span(spans).first(cut), expected, cut == 5, &out);
+    const auto crcs =
+        kvarc::decompress_parts(std::span(spans).first(cut), expected, cut == 5, &out);
     for (std::size_t i = 0; i < 5; ++i) {
       EXPECT_EQ(crcs[i].has_value(), i < cut) << cut << " " << i;
       if (i < cut) {
@@ -406,7 +420,7 @@ TEST(Lzip, MembersKeepEveryCoreBusyInWholeRounds) {
     int level;
     std::uint64_t input;
     unsigned cores;
-    std::uint64_t members;   // how many members the input makes
+    std::uint64_t members;  // how many members the input makes
   };
   constexpr std::uint64_t MiB = 1 << 20;
   const Case cases[] = {
@@ -421,11 +435,12 @@ TEST(Lzip, MembersKeepEveryCoreBusyInWholeRounds) {
   for (const Case& c : cases) {
     const std::uint64_t member = kvarc::choose_member_bytes(c.level, c.input, c.cores);
     EXPECT_LE(member, kvarc::kMaxMemberBytes);
-    EXPECT_EQ((c.input + member - 1) / member, c.members) << c.level << " " << c.input << " " << c.cores;
+    EXPECT_EQ((c.input + member - 1) / member, c.members)
+        << c.level << " " << c.input << " " << c.cores;
   }
 }
 
-} // namespace
+}  // namespace
 
 #include <atomic>
 #include <chrono>
@@ -441,11 +456,13 @@ TEST(OrderedPool, CommitsRunInSubmissionOrderWhateverFinishesFirst) {
   {
     kvarc::OrderedPool pool(4, 1 << 20);
     for (int i = 0; i < 40; ++i)
-      pool.submit([i, &order]() -> kvarc::OrderedPool::Commit {
-        // Earlier pieces take longer, so workers finish them last.
-        std::this_thread::sleep_for(std::chrono::microseconds(40 * (40 - i)));
-        return [i, &order] { order.push_back(i); };
-      }, 1);
+      pool.submit(
+          [i, &order]() -> kvarc::OrderedPool::Commit {
+            // Earlier pieces take longer, so workers finish them last.
+            std::this_thread::sleep_for(std::chrono::microseconds(40 * (40 - i)));
+            return [i, &order] { order.push_back(i); };
+          },
+          1);
     pool.then([&order] { order.push_back(100); });
     pool.drain();
   }
@@ -463,14 +480,16 @@ TEST(OrderedPool, BytesInFlightStayWithinTheLimit) {
     const std::uint64_t bytes = 50 + 30 * std::uint64_t(i % 7);
     held += bytes;
     most = std::max<std::uint64_t>(most, held);
-    pool.submit([&held, bytes]() -> kvarc::OrderedPool::Commit {
-      return [&held, bytes] { held -= bytes; };
-    }, bytes);
+    pool.submit(
+        [&held, bytes]() -> kvarc::OrderedPool::Commit {
+          return [&held, bytes] { held -= bytes; };
+        },
+        bytes);
   }
   pool.drain();
   EXPECT_EQ(held, 0u);
-  EXPECT_LE(most, 1000u + 50 + 30 * 6);   // the limit plus the piece that waited for room
-  EXPECT_GT(most, 500u);                  // and the limit, not one piece at a time
+  EXPECT_LE(most, 1000u + 50 + 30 * 6);  // the limit plus the piece that waited for room
+  EXPECT_GT(most, 500u);                 // and the limit, not one piece at a time
 }
 
 // A commit that queues more work while the budget is full must not run the commits after it
@@ -478,14 +497,17 @@ TEST(OrderedPool, BytesInFlightStayWithinTheLimit) {
 TEST(OrderedPool, ACommitQueuesWorkWithoutRunningLaterCommitsInsideIt) {
   std::vector<std::string> order;
   kvarc::OrderedPool pool(2, 10);
-  pool.submit([&]() -> kvarc::OrderedPool::Commit {
-    return [&] {
-      order.push_back("a begins");
-      pool.submit([&]() -> kvarc::OrderedPool::Commit { return [&] { order.push_back("b"); }; }, 10);
-      pool.then([&] { order.push_back("c"); }, 10);
-      order.push_back("a ends");
-    };
-  }, 8);
+  pool.submit(
+      [&]() -> kvarc::OrderedPool::Commit {
+        return [&] {
+          order.push_back("a begins");
+          pool.submit([&]() -> kvarc::OrderedPool::Commit { return [&] { order.push_back("b"); }; },
+                      10);
+          pool.then([&] { order.push_back("c"); }, 10);
+          order.push_back("a ends");
+        };
+      },
+      8);
   pool.submit([&]() -> kvarc::OrderedPool::Commit { return [&] { order.push_back("x"); }; }, 1);
   pool.drain();
   EXPECT_EQ(order, (std::vector<std::string>{"a begins", "a ends", "x", "b", "c"}));
@@ -495,12 +517,14 @@ TEST(OrderedPool, AWorkersErrorSurfacesInItsPlace) {
   std::vector<int> order;
   kvarc::OrderedPool pool(4, 1 << 20);
   for (int i = 0; i < 6; ++i)
-    pool.submit([i, &order]() -> kvarc::OrderedPool::Commit {
-      if (i == 3) throw kvarc::Error("piece 3");
-      return [i, &order] { order.push_back(i); };
-    }, 1);
+    pool.submit(
+        [i, &order]() -> kvarc::OrderedPool::Commit {
+          if (i == 3) throw kvarc::Error("piece 3");
+          return [i, &order] { order.push_back(i); };
+        },
+        1);
   EXPECT_THROW(pool.drain(), kvarc::Error);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
 
-} // namespace
+}  // namespace

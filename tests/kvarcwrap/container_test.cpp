@@ -28,8 +28,8 @@ struct TempFile {
 };
 
 TEST(Container, EntryHeaderFieldsComeFromTheirOffsetsLittleEndian) {
-  kvtest::TestEntry entry{"p", 9, 6, 0x0102030405060708ull, 0x1112131415161718ull,
-                         0x2122232425262728ull, ""};
+  kvtest::TestEntry entry{
+      "p", 9, 6, 0x0102030405060708ull, 0x1112131415161718ull, 0x2122232425262728ull, ""};
   const std::string raw = kvtest::entry_header(entry);
   ASSERT_EQ(raw.size(), kEntryHeaderSize);
   std::array<std::uint8_t, kEntryHeaderSize> bytes{};

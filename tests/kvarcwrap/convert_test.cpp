@@ -97,8 +97,9 @@ TEST_F(Convert, AnUnsupportedOutputIsReportedBeforeTheArchiverRuns) {
   kvtest::write_file("a.kvarc", kvtest::container({}));
   const Outcome r = convert("a.kvarc", "b.rar");
   EXPECT_EQ(r.rc, 2);
-  EXPECT_EQ(r.err,
-            "kvarc-wrap: unsupported convert output b.rar (.kvarc -> .tar/.tar.gz/.tgz/.zip/.gz)\n");
+  EXPECT_EQ(
+      r.err,
+      "kvarc-wrap: unsupported convert output b.rar (.kvarc -> .tar/.tar.gz/.tgz/.zip/.gz)\n");
   EXPECT_EQ(log(), "");
 }
 

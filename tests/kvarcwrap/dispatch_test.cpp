@@ -97,7 +97,8 @@ TEST_F(Dispatch, CreateRunsTheFixedVectorAndReportsTheNewArchive) {
   const std::string size = std::to_string(fs::file_size("out.kvarc"));
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
             "created out.kvarc (" + size + " bytes) from data.txt (level 9, ecc 3)\n");
-  EXPECT_NE(r.out.find("\ndata.txt" + std::string(32, ' ') + "          100          100          "
+  EXPECT_NE(r.out.find("\ndata.txt" + std::string(32, ' ') +
+                       "          100          100          "
                        "112  112.0%    9 BCH\n"),
             std::string::npos)
       << r.out;
@@ -142,9 +143,10 @@ TEST_F(Dispatch, ListTestAndExtractRunTheirVectorsAndReportSuccess) {
 TEST_F(Dispatch, AFailingArchiverStatusIsPassedThroughWithoutSuccessLines) {
   kvtest::write_file("src", "x");
   const kvtest::ScopedEnv failing("FAKE_KVARC_RC", "5");
-  const std::vector<std::vector<std::string>> commands = {
-      {"create", "src", "o.kvarc"}, {"list", "o.kvarc"}, {"test", "o.kvarc"},
-      {"extract", "o.kvarc", "d"}};
+  const std::vector<std::vector<std::string>> commands = {{"create", "src", "o.kvarc"},
+                                                          {"list", "o.kvarc"},
+                                                          {"test", "o.kvarc"},
+                                                          {"extract", "o.kvarc", "d"}};
   for (const auto& command : commands) {
     const Outcome r = dispatch(command);
     EXPECT_EQ(r.rc, 5) << command[0];
@@ -226,9 +228,11 @@ TEST_F(Locate, TheSearchGoesOnPastAnUnusableKvarcBinInItsOrder) {
 TEST_F(Locate, WithoutAnArchiverTheArchiverCommandsPrintWhereToGetOne) {
   const kvtest::ScopedEnv bin("KVARC_BIN", std::nullopt);
   kvtest::write_file("src", "x");
-  const std::vector<std::vector<std::string>> commands = {
-      {"create", "src", "o.kvarc"}, {"list", "o.kvarc"}, {"test", "o.kvarc"},
-      {"extract", "o.kvarc", "d"}, {"convert", "src", "o.kvarc"}};
+  const std::vector<std::vector<std::string>> commands = {{"create", "src", "o.kvarc"},
+                                                          {"list", "o.kvarc"},
+                                                          {"test", "o.kvarc"},
+                                                          {"extract", "o.kvarc", "d"},
+                                                          {"convert", "src", "o.kvarc"}};
   for (const auto& command : commands) {
     const Outcome r = dispatch(command);
     EXPECT_EQ(r.rc, 2) << command[0];

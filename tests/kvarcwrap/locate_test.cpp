@@ -110,8 +110,12 @@ TEST_F(LocateBesideExecutable, TheArchiverIsFoundBesideTheProgramAndNeverInTheCu
     ASSERT_EQ(lines.size(), 2u);
     const std::string& found = lines[0];
     switch (c.expected) {
-      case Found::none: EXPECT_EQ(found, ""); break;
-      case Found::path_entry: EXPECT_EQ(found, (path_dir_.string() + "/") + kvarc); break;
+      case Found::none:
+        EXPECT_EQ(found, "");
+        break;
+      case Found::path_entry:
+        EXPECT_EQ(found, (path_dir_.string() + "/") + kvarc);
+        break;
       case Found::beside:
       case Found::beside_bin: {
         const std::string& name = c.expected == Found::beside ? kvarc : kvarc_bin;

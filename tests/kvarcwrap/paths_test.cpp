@@ -9,8 +9,8 @@ TEST(Paths, BaseNameIsTheTextAfterTheLastSlash) {
   struct Case {
     const char* path;
     const char* base;
-  } cases[] = {{"a/b/c.tar", "c.tar"}, {"c.tar", "c.tar"}, {"/x/", ""},
-               {"", ""},           {"/.kvarc", ".kvarc"}};
+  } cases[] = {
+      {"a/b/c.tar", "c.tar"}, {"c.tar", "c.tar"}, {"/x/", ""}, {"", ""}, {"/.kvarc", ".kvarc"}};
   for (const Case& c : cases) EXPECT_EQ(base_name(c.path), c.base) << c.path;
 #if defined(_WIN32)
   EXPECT_EQ(base_name("C:\\dir\\out.kvarc"), "out.kvarc");
@@ -48,6 +48,7 @@ TEST(Paths, ProgramPathKeepsAPathAndAnchorsABareNameInTheCurrentDirectory) {
 }
 
 TEST(Printable, ControlCharactersAreEscapedAndTheRestKeptByteForByte) {
+  // clang-format off
   const std::pair<std::string, std::string> cases[] = {
       {"plain name.txt", "plain name.txt"},
       {std::string("nul\0end", 7), "nul\\x00end"},
@@ -65,6 +66,7 @@ TEST(Printable, ControlCharactersAreEscapedAndTheRestKeptByteForByte) {
       {"overlong\xc1\x9b", "overlong\xc1\\x9b"},
       {"\xc2", "\xc2"},
   };
+  // clang-format on
   for (const auto& [name, shown] : cases) EXPECT_EQ(printable(name), shown) << name;
 }
 

@@ -20,10 +20,11 @@ namespace sfs = std::filesystem;
 
 TEST(RatioOfKvarcArchives, EveryLayoutIsReadEntryByEntryAndCountedWhole) {
   std::random_device seed;
-  const sfs::path root = sfs::temp_directory_path() / std::string("ratio-kvarc-").append(std::to_string(seed()));
+  const sfs::path root =
+      sfs::temp_directory_path() / std::string("ratio-kvarc-").append(std::to_string(seed()));
   sfs::create_directories(root / "tree" / "sub");
   std::mt19937 rng(5);
-  std::map<std::string, std::uint64_t> files;   // stored path, size
+  std::map<std::string, std::uint64_t> files;  // stored path, size
   for (int i = 0; i < 12; ++i) {
     const std::string name = std::string(i % 3 ? "sub/" : "").append("f").append(std::to_string(i));
     std::ofstream out(root / "tree" / name, std::ios::binary);
@@ -34,7 +35,9 @@ TEST(RatioOfKvarcArchives, EveryLayoutIsReadEntryByEntryAndCountedWhole) {
   files["tree/empty"] = 0;
   for (const char* parity : {"0", "1", "4", "7"}) {
     const std::string archive = (root / "a.kvarc").string();
-    ASSERT_EQ(kvarcwrap::run_argv({KVARC_BIN, "-c", "-6", "-e", parity, "-y", (root / "tree").string(), archive}), 0);
+    ASSERT_EQ(kvarcwrap::run_argv(
+                  {KVARC_BIN, "-c", "-6", "-e", parity, "-y", (root / "tree").string(), archive}),
+              0);
     std::FILE* file = std::fopen(archive.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     unsigned version = 0;
@@ -60,12 +63,13 @@ TEST(RatioOfKvarcArchives, EveryLayoutIsReadEntryByEntryAndCountedWhole) {
     std::fclose(report);
     std::ifstream in(report_path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::string total =
-        std::string("archive file ").append(std::to_string(sfs::file_size(archive))).append(" bytes");
+    const std::string total = std::string("archive file ")
+                                  .append(std::to_string(sfs::file_size(archive)))
+                                  .append(" bytes");
     EXPECT_NE(text.find(total), std::string::npos) << text;
   }
   std::error_code ignored;
   sfs::remove_all(root, ignored);
 }
 
-} // namespace
+}  // namespace

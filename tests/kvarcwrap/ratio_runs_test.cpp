@@ -16,7 +16,8 @@ namespace {
 
 std::uint64_t little_endian(const std::string& bytes, std::size_t at, int n) {
   std::uint64_t value = 0;
-  for (int i = n; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+  for (int i = n; i-- > 0;)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
   return value;
 }
 
@@ -33,8 +34,12 @@ std::vector<Entry> entries_of(const std::string& archive) {
   for (std::size_t at = 16; at + 80 <= archive.size();) {
     const std::size_t length = std::size_t(little_endian(archive, at, 2));
     if (length == 0) break;
-    Entry e{archive.substr(at + 80, length), little_endian(archive, at + 6, 8), little_endian(archive, at + 14, 8),
-            little_endian(archive, at + 22, 8), (archive[at + 54] & 0x02) != 0, archive[at + 55] == 1,
+    Entry e{archive.substr(at + 80, length),
+            little_endian(archive, at + 6, 8),
+            little_endian(archive, at + 14, 8),
+            little_endian(archive, at + 22, 8),
+            (archive[at + 54] & 0x02) != 0,
+            archive[at + 55] == 1,
             at + 80 + length};
     at = std::size_t(e.blob_at + e.stored);
     entries.push_back(e);
@@ -77,8 +82,9 @@ TEST(RatioOnRuns, EveryEntryOfARunReportsItsOwnBytesAndTheTotalsAddUp) {
   std::remove(err_path.c_str());
   for (const Entry& e : entries) {
     char sizes[64];
-    std::snprintf(sizes, sizeof sizes, " %12llu %12llu %12llu ", static_cast<unsigned long long>(e.original),
-                  static_cast<unsigned long long>(e.blob), static_cast<unsigned long long>(e.stored));
+    std::snprintf(
+        sizes, sizeof sizes, " %12llu %12llu %12llu ", static_cast<unsigned long long>(e.original),
+        static_cast<unsigned long long>(e.blob), static_cast<unsigned long long>(e.stored));
     std::string line = e.path;
     line.append(40 - e.path.size(), ' ');
     line += sizes;
@@ -91,4 +97,4 @@ TEST(RatioOnRuns, EveryEntryOfARunReportsItsOwnBytesAndTheTotalsAddUp) {
   EXPECT_NE(lines.find(totals), std::string::npos) << lines;
 }
 
-} // namespace
+}  // namespace

@@ -47,8 +47,8 @@ std::string last_lines(const std::string& text, int n) {
 
 TEST(Ratio, SizesNearTwoToTheSixtyFourAreListedExactlyAndTotalsWrap) {
   const std::uint64_t big = (1ull << 63) + 5;
-  const Report r = report_of_bytes(kvtest::container({{"big", 1, 0, big, 2, big, "xy"},
-                                                      {"huge", 1, 0, big, big, 7, "z"}}));
+  const Report r = report_of_bytes(
+      kvtest::container({{"big", 1, 0, big, 2, big, "xy"}, {"huge", 1, 0, big, big, 7, "z"}}));
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_NE(r.out.find("big                                      9223372036854775813 "
                        "9223372036854775813            2    0.0%    1 -\n"),
@@ -76,11 +76,12 @@ TEST(Ratio, ManyEntriesAndLongPathsAreAllListed) {
   entries.push_back({std::string(65535, 'p'), 6, 4, 2, 2, 1, "qq"});
   const Report r = report_of_bytes(kvtest::container(entries));
   ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_NE(r.out.find("f2999" + std::string(35, ' ') + "           10            4            4 "
+  EXPECT_NE(r.out.find("f2999" + std::string(35, ' ') +
+                       "           10            4            4 "
                        "  40.0%    6 -\n"),
             std::string::npos);
   EXPECT_NE(r.out.find(std::string(65535, 'p') + "            2            1            2  "
-                       "100.0%    6 BCH\n"),
+                                                 "100.0%    6 BCH\n"),
             std::string::npos);
   EXPECT_EQ(last_lines(r.out, 5).substr(0, 23), "3001 entries (3001 file");
   EXPECT_NE(r.out.find("total original 30002, blob 12001, stored 12002, archive file "),
@@ -88,7 +89,9 @@ TEST(Ratio, ManyEntriesAndLongPathsAreAllListed) {
 }
 
 TEST(Ratio, ControlCharactersInStoredNamesAreShownEscaped) {
+  // clang-format off
   const std::string hostile = std::string("\x1b]0;t\x07\x9b" "2J\xc2\x9b" "1m\r\0x", 16);
+  // clang-format on
   const Report r = report_of_bytes(kvtest::container({{hostile, 6, 0, 4, 4, 4, "abcd"}}));
   ASSERT_EQ(r.rc, 0) << r.err;
   const std::string shown = "\\x1b]0;t\\x07\\x9b2J\\xc2\\x9b1m\\x0d\\x00x";

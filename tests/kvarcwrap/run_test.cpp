@@ -24,10 +24,27 @@ std::vector<std::string> recorded_arguments(const std::string& path) {
 }
 
 TEST(Run, EveryArgumentArrivesAsOneArgumentUnchanged) {
-  const std::vector<std::string> hostile = {
-      "plain", "", "two words", "tab\there", "quote\"inside", "\"", "\\", "trailing\\",
-      "trailing space\\", "a\\\\b", "a\\\"b", "\\\\\"", "$(touch pwned)", "`touch pwned`",
-      "semi;colon", "-leading-dash", "--", "*?[ab]", "'single'", "%PATH%", "a&b|c<d>e^f"};
+  const std::vector<std::string> hostile = {"plain",
+                                            "",
+                                            "two words",
+                                            "tab\there",
+                                            "quote\"inside",
+                                            "\"",
+                                            "\\",
+                                            "trailing\\",
+                                            "trailing space\\",
+                                            "a\\\\b",
+                                            "a\\\"b",
+                                            "\\\\\"",
+                                            "$(touch pwned)",
+                                            "`touch pwned`",
+                                            "semi;colon",
+                                            "-leading-dash",
+                                            "--",
+                                            "*?[ab]",
+                                            "'single'",
+                                            "%PATH%",
+                                            "a&b|c<d>e^f"};
   const std::string out = kvtest::unique_temp_path("argv");
   std::vector<std::string> argv = {ARGV_PRINT, out};
   argv.insert(argv.end(), hostile.begin(), hostile.end());
@@ -51,8 +68,9 @@ TEST(Run, AProgramThatCannotBeStartedGivesTheReasonAnd127) {
   EXPECT_EQ(err.back(), '\n');
   EXPECT_EQ(err.find('\r'), std::string::npos);
 #else
-  EXPECT_EQ(err, "kvarc-wrap: cannot run kvarcwrap-no-such-program-here: "
-                 "No such file or directory\n");
+  EXPECT_EQ(err,
+            "kvarc-wrap: cannot run kvarcwrap-no-such-program-here: "
+            "No such file or directory\n");
 #endif
 }
 

@@ -60,7 +60,8 @@ void send_stop_signal(int signal_number) {
 
 // Runs in the death-test child: the services and the loop as a window run starts them, with a
 // fake capture; the main thread only sleeps, as if it were in its event loop.
-[[noreturn]] void run_services(const WfCapture& capture, int stop_signal_after_ms, int signal_number) {
+[[noreturn]] void run_services(const WfCapture& capture, int stop_signal_after_ms,
+                               int signal_number) {
   wf_start_common_services("byteowl", {"bytes", "rate"});
   std::thread(wf_run_common_loop, capture).detach();
   if (stop_signal_after_ms >= 0) {
@@ -262,4 +263,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ScreenshotCase{"written", 0, true, 0, "^screenshot written to shot\\.png\n$"},
                     ScreenshotCase{"quiet", -1, true, 0, "^$"},
                     ScreenshotCase{"failed", -1, false, 1, "^error: XGetImage failed\n$"}),
-    [](const testing::TestParamInfo<ScreenshotCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ScreenshotCase>& info) {
+      return std::string(info.param.name);
+    });

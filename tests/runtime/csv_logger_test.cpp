@@ -105,8 +105,9 @@ TEST(CsvLogger, RefusesAFileWithAnotherHeaderAndLeavesItAlone) {
     WfCsvLogger logger;
     std::string error;
     EXPECT_FALSE(logger.open(path, "byteowl", {"bytes", "rate"}, error));
-    EXPECT_EQ(error, "logging file " + path + " exists with different header '" + first_line +
-                         "', expected 'timestamp,app,event,bytes,rate'; refusing to append/truncate");
+    EXPECT_EQ(error,
+              "logging file " + path + " exists with different header '" + first_line +
+                  "', expected 'timestamp,app,event,bytes,rate'; refusing to append/truncate");
     EXPECT_TRUE(logger.closed);
     EXPECT_EQ(logger.app, "byteowl");
     std::ifstream in(path, std::ios::binary);

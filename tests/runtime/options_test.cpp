@@ -1,5 +1,5 @@
-#include "runtime/design.hpp"
 #include "runtime/options.hpp"
+#include "runtime/design.hpp"
 #include "runtime/theme.hpp"
 #include "tests/support/scoped_env.hpp"
 
@@ -68,7 +68,9 @@ TEST_F(Options, DoubleDashKeepsItselfAndEverythingAfterItForTheApplication) {
 
 TEST_F(Options, ValuesFollowTheValueRule) {
   WfOptions o;
-  ASSERT_EQ(parse({"--screenshot", "--fullscreen", "--geometry=640x480", "--render-mode", "dirty"}, o), 0);
+  ASSERT_EQ(
+      parse({"--screenshot", "--fullscreen", "--geometry=640x480", "--render-mode", "dirty"}, o),
+      0);
   EXPECT_EQ(o.screenshot, "--fullscreen");
   EXPECT_FALSE(o.fullscreen);
   EXPECT_EQ(o.width, 640);
@@ -176,9 +178,12 @@ TEST_F(Options, VariableThemeIsReadOnlyWithoutACommandLineTheme) {
 
 TEST(OptionsUsage, ListsLogColumnsWhenThereAreSome) {
   const std::string text = wf_options_usage("app", "extra line", {"a", "b"});
-  EXPECT_EQ(text.rfind("usage: app [common options] [app options]\nextra line\ncommon options:\n", 0), 0u);
-  EXPECT_NE(text.find("  --logging FILE.csv     CSV log (append; header timestamp,app,event,a,b)\n"
-                      "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n"),
-            std::string::npos);
+  EXPECT_EQ(
+      text.rfind("usage: app [common options] [app options]\nextra line\ncommon options:\n", 0),
+      0u);
+  EXPECT_NE(
+      text.find("  --logging FILE.csv     CSV log (append; header timestamp,app,event,a,b)\n"
+                "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n"),
+      std::string::npos);
   EXPECT_EQ(text.find("not supported"), std::string::npos);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // A deliberately separate PNG reader for the tests: bitwise CRC, byte-by-byte Adler-32 and a
 // decoder that accepts stored deflate blocks only, so it shares no code with the writer.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,7 +84,8 @@ inline DecodedPng decode_stored_png(const std::vector<std::uint8_t>& f) {
     if (type == "IEND") break;
   }
   if (at != f.size()) return fail("bytes after IEND");
-  if (png.chunk_types.empty() || png.chunk_types.front() != "IHDR" || png.chunk_types.back() != "IEND")
+  if (png.chunk_types.empty() || png.chunk_types.front() != "IHDR" ||
+      png.chunk_types.back() != "IEND")
     return fail("chunk order");
 
   if (zlib.size() < 6 || zlib[0] != 0x78 || (zlib[0] * 256 + zlib[1]) % 31 != 0)

@@ -18,8 +18,8 @@ std::vector<std::uint8_t> pattern(std::int32_t width, std::int32_t height) {
   std::vector<std::uint8_t> rgb;
   for (std::int32_t y = 0; y < height; ++y)
     for (std::int32_t x = 0; x < width; ++x)
-      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(y * 13),
-                             static_cast<std::uint8_t>(x ^ y)});
+      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 7 + y),
+                             static_cast<std::uint8_t>(y * 13), static_cast<std::uint8_t>(x ^ y)});
   return rgb;
 }
 
@@ -55,7 +55,8 @@ TEST(PngChecksums, AdlerMatchesPlainSumsOnLongRuns) {
 }
 
 TEST(PngEncoder, OneRedPixel) {
-  const std::vector<std::uint8_t> png = wf_encode_png_rgb(1, 1, std::vector<std::uint8_t>{255, 0, 0});
+  const std::vector<std::uint8_t> png =
+      wf_encode_png_rgb(1, 1, std::vector<std::uint8_t>{255, 0, 0});
   const DecodedPng d = decode_stored_png(png);
   ASSERT_EQ(d.error, "");
   EXPECT_EQ(d.width, 1u);

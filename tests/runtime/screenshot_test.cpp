@@ -33,8 +33,10 @@ DisplayPtr open_test_display() {
 }
 
 // A window filled with `background` by the server, mapped and exposed.
-Window make_window(Display* d, unsigned width, unsigned height, unsigned long background, bool map) {
-  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, width, height, 0, 0, background);
+Window make_window(Display* d, unsigned width, unsigned height, unsigned long background,
+                   bool map) {
+  const Window w =
+      XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, width, height, 0, 0, background);
   if (map) {
     XSelectInput(d, w, ExposureMask);
     XMapWindow(d, w);
@@ -52,7 +54,8 @@ std::string fresh_dir(const std::string& name) {
   return dir.generic_string();
 }
 
-void expect_solid(const DecodedPng& png, std::uint32_t width, std::uint32_t height, unsigned long rgb) {
+void expect_solid(const DecodedPng& png, std::uint32_t width, std::uint32_t height,
+                  unsigned long rgb) {
   ASSERT_EQ(png.error, "");
   EXPECT_EQ(png.width, width);
   EXPECT_EQ(png.height, height);
@@ -136,11 +139,10 @@ TEST_P(ScreenshotThread, CapturesTheRunningWindowAndEnds) {
   const std::string dir = fresh_dir(std::string("thread_") + c.name);
   const std::string path = c.writable ? dir + "/out/win.png" : "/dev/full";
   const bool on_screen = c.width <= 120;
-  const std::string expected_stderr =
-      !on_screen    ? "^error: XGetImage failed\n$"
-      : !c.writable ? "^error: cannot write screenshot /dev/full\n$"
-      : c.verbosity < 0 ? "^$"
-                        : "^screenshot written to " + path + "\n$";
+  const std::string expected_stderr = !on_screen    ? "^error: XGetImage failed\n$"
+                                      : !c.writable ? "^error: cannot write screenshot /dev/full\n$"
+                                      : c.verbosity < 0 ? "^$"
+                                                        : "^screenshot written to " + path + "\n$";
   EXPECT_EXIT(
       {
         XInitThreads();
@@ -159,7 +161,8 @@ TEST_P(ScreenshotThread, CapturesTheRunningWindowAndEnds) {
         }
       },
       testing::ExitedWithCode(c.status), expected_stderr);
-  if (c.writable && on_screen) expect_solid(decode_stored_png(read_file_bytes(path)), 120, 80, kTeal);
+  if (c.writable && on_screen)
+    expect_solid(decode_stored_png(read_file_bytes(path)), 120, 80, kTeal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ScreenshotThread,
@@ -167,4 +170,6 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ScreenshotThread,
                                          StartCase{"quiet", -1, true, 120, 0},
                                          StartCase{"unwritable", 0, false, 120, 1},
                                          StartCase{"off_screen", 0, true, 16384, 1}),
-                         [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<StartCase>& info) {
+                           return std::string(info.param.name);
+                         });

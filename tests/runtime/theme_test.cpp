@@ -1,5 +1,5 @@
-#include "runtime/design.hpp"
 #include "runtime/theme.hpp"
+#include "runtime/design.hpp"
 #include "tests/support/scoped_env.hpp"
 
 #include <gtest/gtest.h>

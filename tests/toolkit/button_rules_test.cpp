@@ -41,9 +41,12 @@ TEST_P(ButtonTable, LeavesTheState) {
   button.clicked = [&clicks] { ++clicks; };
   run_steps(c.steps, [&](const Step& s) {
     switch (s.kind) {
-      case Ev::press: return button.on_button_press(s.x, s.y, s.button);
-      case Ev::release: return button.on_button_release(s.x, s.y, s.button);
-      default: return button.on_key(KeySym(s.x), s.text);
+      case Ev::press:
+        return button.on_button_press(s.x, s.y, s.button);
+      case Ev::release:
+        return button.on_button_release(s.x, s.y, s.button);
+      default:
+        return button.on_key(KeySym(s.x), s.text);
     }
   });
   EXPECT_EQ(button.pressed, c.pressed);
@@ -53,6 +56,7 @@ TEST_P(ButtonTable, LeavesTheState) {
   EXPECT_EQ(button.response, c.response_pending ? c.response_id : 0);
 }
 
+// clang-format off
 const ButtonCase kButtonCases[] = {
     {"ClickInside", true, true, 0, {press(50, 180), release(60, 190)}, false, true, 1, false},
     {"ReleaseOutsideDoesNotClick", true, true, 0, {press(50, 180), release(300, 190)}, false,
@@ -81,6 +85,7 @@ const ButtonCase kButtonCases[] = {
     {"ResponseNotStoredWithoutActivation", true, true, 7, {press(50, 180), release(0, 0)},
      false, true, 0, false},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Button, ButtonTable, testing::ValuesIn(kButtonCases),
                          [](const auto& info) { return std::string(info.param.name); });

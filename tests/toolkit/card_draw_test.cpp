@@ -23,15 +23,24 @@ constexpr Srgb kBorder{10, 200, 10};
 GC gc() { return WFXDefaultGC(display(), screen()); }
 
 bool draw(Drawable d, int x0, int y0, int x1, int y1, int radius = 8, double shadow = 1.0) {
-  return xf::draw_card(display(), d, gc(), x0, y0, x1, y1, radius, kTop, kBottom, kBorder,
-                       shadow, nullptr);
+  return xf::draw_card(display(), d, gc(), x0, y0, x1, y1, radius, kTop, kBottom, kBorder, shadow,
+                       nullptr);
 }
 
 // The CardSpec draw_card builds for a box with the design record's initial metrics.
 xf::CardSpec card_for(int w, int h, int radius, double shadow) {
   const xf::Design& d = xf::design_ref();
-  return {w, h, std::min(std::min(w, h) >> 1, radius), d.border_width, d.shadow_offset,
-          d.shadow_blur, shadow * d.shadow_strength, kTop, kBottom, kBorder, d.backdrop};
+  return {w,
+          h,
+          std::min(std::min(w, h) >> 1, radius),
+          d.border_width,
+          d.shadow_offset,
+          d.shadow_blur,
+          shadow * d.shadow_strength,
+          kTop,
+          kBottom,
+          kBorder,
+          d.backdrop};
 }
 
 std::uint32_t over(std::uint32_t card, std::uint32_t under) {

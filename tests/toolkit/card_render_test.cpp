@@ -135,9 +135,10 @@ TEST(CardRender, OpaqueCardIsTheTransparentOneOverTheBackdrop) {
       ASSERT_EQ(alpha(flat.pixels[i]), 0u) << i;
       const double a = alpha(over.pixels[i]) / 255.0;
       for (int shift : {16, 8, 0}) {
-        const double expect = channel(over.pixels[i], shift) * a +
-                              channel(rgb(kBackdrop), shift) * (1.0 - a);
-        worst = std::max(worst, int(std::lround(std::abs(expect - channel(flat.pixels[i], shift)))));
+        const double expect =
+            channel(over.pixels[i], shift) * a + channel(rgb(kBackdrop), shift) * (1.0 - a);
+        worst =
+            std::max(worst, int(std::lround(std::abs(expect - channel(flat.pixels[i], shift)))));
       }
     }
     EXPECT_LE(worst, 2) << "shadow " << shadow;
@@ -193,10 +194,10 @@ TEST(CardKey, SignedZeroAlphasAreOneKey) {
 
 // Expected values computed independently of this code from the FNV-1a definition.
 TEST(CardKey, HashChainsWholeSignExtendedValues) {
-  const xf::CardKey key{100, 34, 8, 1, 6, 16, 0.0, {10, 20, 30}, {40, 50, 60}, {70, 80, 90},
-                        {13, 17, 23}};
+  const xf::CardKey key{100,          34,           8,           1, 6, 16, 0.0, {10, 20, 30},
+                        {40, 50, 60}, {70, 80, 90}, {13, 17, 23}};
   EXPECT_EQ(std::uint64_t(xf::CardKeyHash{}(key)), 0xdb71af0edc01c483ull);
-  const xf::CardKey negative{-5, 34, 8, 1, -6, 16, 0.0, {-1, 0, 0}, {40, 50, 60}, {70, 80, 90},
-                             {13, 17, 23}};
+  const xf::CardKey negative{-5,           34,           8,           1, -6, 16, 0.0, {-1, 0, 0},
+                             {40, 50, 60}, {70, 80, 90}, {13, 17, 23}};
   EXPECT_EQ(std::uint64_t(xf::CardKeyHash{}(negative)), 0xd7628beb31b50328ull);
 }

@@ -38,9 +38,12 @@ TEST_P(CheckTable, LeavesTheState) {
   check.changed = [&calls] { calls += "changed "; };
   run_steps(c.steps, [&](const Step& s) {
     switch (s.kind) {
-      case Ev::press: return check_button_press(check, s.x, s.y, s.button);
-      case Ev::release: return check_button_release(check, s.x, s.y, s.button);
-      default: return check_button_key(check, KeySym(s.x));
+      case Ev::press:
+        return check_button_press(check, s.x, s.y, s.button);
+      case Ev::release:
+        return check_button_release(check, s.x, s.y, s.button);
+      default:
+        return check_button_key(check, KeySym(s.x));
     }
   });
   EXPECT_EQ(check.active, c.active);
@@ -52,6 +55,7 @@ TEST_P(CheckTable, LeavesTheState) {
   }
 }
 
+// clang-format off
 const CheckCase kCheckCases[] = {
     {"ClickToggles", true, false, {press(600, 190), release(600, 190)}, false, false, true,
      "toggled(off) changed "},
@@ -71,6 +75,7 @@ const CheckCase kCheckCases[] = {
     {"ToggleClearsInconsistent", true, true, {press(550, 180), release(550, 180)}, false, false,
      true, "toggled(off) changed "},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(CheckButton, CheckTable, testing::ValuesIn(kCheckCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -63,14 +63,17 @@ TEST_P(EntryTable, LeavesTheState) {
   int changed = 0;
   int activated = 0;
   entry.changed = [&changed] { ++changed; };
-  if (c.start.with_activate)
-    entry.activate = [&activated] { ++activated; };
+  if (c.start.with_activate) entry.activate = [&activated] { ++activated; };
   run_steps(c.steps, [&](const Step& s) {
     switch (s.kind) {
-      case Ev::press: return entry_press(entry, eight(), s.x, s.y, s.button) != 0;
-      case Ev::motion: return entry_motion(entry, eight(), s.x);
-      case Ev::release: return entry.selecting = false;
-      default: return entry_key(entry, eight(), KeySym(s.x), s.text);
+      case Ev::press:
+        return entry_press(entry, eight(), s.x, s.y, s.button) != 0;
+      case Ev::motion:
+        return entry_motion(entry, eight(), s.x);
+      case Ev::release:
+        return entry.selecting = false;
+      default:
+        return entry_key(entry, eight(), KeySym(s.x), s.text);
     }
   });
   EXPECT_EQ(entry.text, c.text);
@@ -84,9 +87,10 @@ TEST_P(EntryTable, LeavesTheState) {
 const std::string k100(100, 'x');
 const std::string k100y = k100 + "y";
 
+// clang-format off
 const EntryCase kEntryCases[] = {
-    {"NeverClickedTakesNoKeys", {"", 0, 0, false}, {typed("a", false), key(kKeyHome, nullptr, false)},
-     "", 0, 0, 0, 0, 0},
+    {"NeverClickedTakesNoKeys", {"", 0, 0, false},
+     {typed("a", false), key(kKeyHome, nullptr, false)}, "", 0, 0, 0, 0, 0},
     {"TypingReplacesTheSelection", {"abc", 3, 1}, {typed("x")}, "ax", 2, 2, 0, 1, 0},
     {"BackSpaceAtStartChangesNothing", {"abc", 0, 0}, {key(kKeyBackSpace)}, "abc", 0, 0, 0, 0, 0},
     {"BackSpaceDeletesBeforeTheCursor", {"abc", 2, 2}, {key(kKeyBackSpace)}, "ac", 1, 1, 0, 1, 0},
@@ -139,6 +143,7 @@ const EntryCase kEntryCases[] = {
     {"PressThenTypeInsertsAtTheCaret", {"ad", 2, 2, false},
      {press(kLeft + 8, kMid), typed("bc")}, "abcd", 3, 3, 0, 1, 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Entry, EntryTable, testing::ValuesIn(kEntryCases),
                          [](const auto& info) { return std::string(info.param.name); });

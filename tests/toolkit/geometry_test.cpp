@@ -17,9 +17,8 @@ TEST(RadiusFor, FollowsTheDesignDefaults) {
     int w, h, base, radius;
   };
   const Case cases[] = {
-      {100, 34, 0, 8},    {300, 34, 0, 17},  {10, 10, 0, 5},    {720, 290, 0, 18},
-      {100, 34, 30, 15},  {720, 290, 100, 44}, {50, 90, 0, 18},  {100, 34, 13, 8},
-      {-4, 10, 0, 0},     {0, 0, 0, 0},
+      {100, 34, 0, 8},     {300, 34, 0, 17}, {10, 10, 0, 5},   {720, 290, 0, 18}, {100, 34, 30, 15},
+      {720, 290, 100, 44}, {50, 90, 0, 18},  {100, 34, 13, 8}, {-4, 10, 0, 0},    {0, 0, 0, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(xf::radius_for(c.w, c.h, c.base), c.radius) << c.w << "x" << c.h << " b" << c.base;
@@ -54,10 +53,9 @@ struct ContainsCase {
 
 // Box (0, 0)-(100, 34) with radius 8.
 const ContainsCase kContains[] = {
-    {0, 0, false, true},    {50, 17, true, true},   {101, 17, false, false},
-    {100, 34, false, true}, {100, 17, true, true},  {2, 2, false, true},
-    {3, 3, true, true},     {50, 0, true, true},    {-1, 17, false, false},
-    {50, 35, false, false},
+    {0, 0, false, true},    {50, 17, true, true},   {101, 17, false, false}, {100, 34, false, true},
+    {100, 17, true, true},  {2, 2, false, true},    {3, 3, true, true},      {50, 0, true, true},
+    {-1, 17, false, false}, {50, 35, false, false},
 };
 
 void expect_contains(bool rounded) {
@@ -98,9 +96,9 @@ TEST(RoundedContains, RadiusIsLimitedToHalfTheSmallerSide) {
 TEST(FitText, ShortensByBytesWithAnEllipsisWhenItFits) {
   auto eight_per_byte = [](std::string_view s) { return 8 * int(s.size()); };
   const std::tuple<const char*, int, const char*> cases[] = {
-      {"abcdef", 40, "ab..."}, {"abcdef", 23, "ab"},  {"abcdef", 0, ""},
+      {"abcdef", 40, "ab..."},  {"abcdef", 23, "ab"},  {"abcdef", 0, ""},
       {"abcdef", 48, "abcdef"}, {"abcdef", 24, "..."}, {"abcdef", 8, "a"},
-      {"abcdef", 7, ""},       {"abcdef", -5, ""},    {"", 10, ""},
+      {"abcdef", 7, ""},        {"abcdef", -5, ""},    {"", 10, ""},
       {"abcdef", 47, "ab..."},
   };
   for (const auto& [text, max, expected] : cases)

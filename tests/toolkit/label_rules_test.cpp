@@ -27,9 +27,8 @@ TEST_P(Mnemonics, AreStripped) {
 
 INSTANTIATE_TEST_SUITE_P(Label, Mnemonics,
                          testing::Values(MnemonicCase{"a&&b&c&", "a&bc"},
-                                         MnemonicCase{"&File", "File"},
-                                         MnemonicCase{"&&&", "&"}, MnemonicCase{"&", ""},
-                                         MnemonicCase{"&&&&x", "&&x"},
+                                         MnemonicCase{"&File", "File"}, MnemonicCase{"&&&", "&"},
+                                         MnemonicCase{"&", ""}, MnemonicCase{"&&&&x", "&&x"},
                                          MnemonicCase{"plain", "plain"}));
 
 struct WrapCase {
@@ -49,17 +48,15 @@ TEST_P(Wrapping, BreaksAtSpaces) {
   EXPECT_EQ(label_lines(label, eight()), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Label, Wrapping,
-    testing::Values(
-        // 100 wide less two 2-pixel insets leaves 96: twelve bytes a line.
-        WrapCase{"aaaa bbbb cccc", 100, {"aaaa bbbb", "cccc"}},
-        WrapCase{"aaaaa bbbbbb", 100, {"aaaaa bbbbbb"}},
-        WrapCase{"aaaaa bbbbbbb", 100, {"aaaaa", "bbbbbbb"}},
-        WrapCase{"abcdefghijklmnopq rs", 100, {"abcdefghijklmnopq", "rs"}},
-        WrapCase{"ab  cd", 44, {"ab ", "cd"}},
-        WrapCase{"", 100, {""}},
-        WrapCase{"&File menu", 100, {"File menu"}}));
+INSTANTIATE_TEST_SUITE_P(Label, Wrapping,
+                         testing::Values(
+                             // 100 wide less two 2-pixel insets leaves 96: twelve bytes a line.
+                             WrapCase{"aaaa bbbb cccc", 100, {"aaaa bbbb", "cccc"}},
+                             WrapCase{"aaaaa bbbbbb", 100, {"aaaaa bbbbbb"}},
+                             WrapCase{"aaaaa bbbbbbb", 100, {"aaaaa", "bbbbbbb"}},
+                             WrapCase{"abcdefghijklmnopq rs", 100, {"abcdefghijklmnopq", "rs"}},
+                             WrapCase{"ab  cd", 44, {"ab ", "cd"}}, WrapCase{"", 100, {""}},
+                             WrapCase{"&File menu", 100, {"File menu"}}));
 
 TEST(Label, WithoutWrapTheWholeTextIsOneLine) {
   auto label = placed<GtkLabel>(20, 0, 40, 22);

@@ -67,9 +67,12 @@ class DirtyScene : public SceneTest, public testing::Test {
 
 std::string mode_name(const testing::TestParamInfo<std::int32_t>& info) {
   switch (info.param) {
-    case xf::kRenderImmediate: return "Immediate";
-    case xf::kRenderDirty: return "Dirty";
-    default: return "Retained";
+    case xf::kRenderImmediate:
+      return "Immediate";
+    case xf::kRenderDirty:
+      return "Dirty";
+    default:
+      return "Retained";
   }
 }
 

@@ -208,10 +208,10 @@ TEST(Latin1FromUtf8, KeepsTheFirst256CodePointsAndMarksTheRest) {
   } cases[] = {
       {"plain ASCII", "plain ASCII"},
       {"caf\xc3\xa9 \xc2\xa0", "caf\xe9 \xa0"},
-      {"\xe2\x82\xac 5", "? 5"},             // the euro sign lies beyond
-      {"\xf0\x9f\x98\x80", "?"},             // so does anything outside the first plane
-      {"\xff\xc3", "??"},                    // no UTF-8: a stray byte, a cut sequence
-      {"\xc3(", "?("},                       // a lead byte without its continuation
+      {"\xe2\x82\xac 5", "? 5"},  // the euro sign lies beyond
+      {"\xf0\x9f\x98\x80", "?"},  // so does anything outside the first plane
+      {"\xff\xc3", "??"},         // no UTF-8: a stray byte, a cut sequence
+      {"\xc3(", "?("},            // a lead byte without its continuation
   };
   for (const auto& c : cases) EXPECT_EQ(latin1_from_utf8(c.utf8), c.latin1) << c.utf8;
 }

@@ -206,8 +206,8 @@ TEST_F(Shapes, ShellWithoutThemeFillsInTheCurrentForeground) {
   ScopedPixmap target(40, 40, kUnder);
   XSetForeground(display(), gc(), 0x00FF00);
   xf::shell_rounded_flag() = true;
-  xf::draw_shell(display(), target.id(), gc(), plain_style(6), {255, 255, 255}, true, 0.0, 5, 5,
-                 20, 20, true);
+  xf::draw_shell(display(), target.id(), gc(), plain_style(6), {255, 255, 255}, true, 0.0, 5, 5, 20,
+                 20, true);
   EXPECT_FALSE(xf::shell_rounded_flag());
   EXPECT_EQ(pixel_at(target.id(), 5, 5), 0x00FF00u);
   EXPECT_EQ(pixel_at(target.id(), 19, 19), 0x00FF00u);

@@ -21,8 +21,8 @@ SStyle_Manager app_styles() {
   styles.window = toolkit_test::root();
   styles.screen = screen();
   styles.gc = WFXDefaultGC(display(), screen());
-  styles.add_style_ex("default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60}, {20, 20, 20}, 6,
-                      1, kAppFont);
+  styles.add_style_ex("default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60}, {20, 20, 20}, 6, 1,
+                      kAppFont);
   styles.add_style_ex("dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240}, 6, 1,
                       kAppFont);
   return styles;

@@ -181,6 +181,7 @@ TEST_P(ViewTable, LeavesTheState) {
 const std::string k40s = numbered_lines(40);  // "0\n1\n...\n39": lines 0-9 take 2 bytes
 const char* const k40 = k40s.c_str();
 
+// clang-format off
 const ViewCase kViewCases[] = {
     {"LeftStopsAtZeroRightAtTheEnd", {"ab", 0}, {key(kKeyLeft), key(kKeyRight), key(kKeyRight),
      key(kKeyRight)}, "ab", 2, 0, 0},
@@ -207,8 +208,8 @@ const ViewCase kViewCases[] = {
       key(kKeyRight)},
      "abc", 2, 0, 0},
     {"TypingInsertsPrintableBytes", {"ad", 1}, {typed("b\tc")}, "abcd", 3, 0, 1},
-    {"UnprintableFirstByteIsNotTaken", {"ad", 1}, {typed("\tb", false), key(0xFFBE, nullptr, false)},
-     "ad", 1, 0, 0},
+    {"UnprintableFirstByteIsNotTaken", {"ad", 1},
+     {typed("\tb", false), key(0xFFBE, nullptr, false)}, "ad", 1, 0, 0},
     {"ReturnAndTabInsertControlBytes", {"ab", 1}, {key(kKeyReturn), key(kKeyTab), key(kKeyKpEnter)},
      "a\n\t\nb", 4, 0, 3},
     {"ReturnRefusedWithoutAcceptsReturn", {"ab", 1, 0, true, 0, true, false},
@@ -244,6 +245,7 @@ const ViewCase kViewCases[] = {
     {"ClickAfterTheWheelPlacesTheCaretWithoutScrolling", {k40},
      {wheel(300, 300, 5), wheel(300, 300, 5), press(26, 248 + 16)}, k40, 2 * 7, 6, 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(TextView, ViewTable, testing::ValuesIn(kViewCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -22,7 +22,7 @@ constexpr std::uint32_t kUnder = 0x102030;  // the pixmap behind every widget
 constexpr std::uint32_t kFace = 0xE1E1E1;   // style bg (225, 225, 225)
 constexpr std::uint32_t kActive = 0x787878;
 constexpr std::uint32_t kBorder = 0x3C3C3C;
-constexpr std::uint32_t kInk = 0x141414;  // style fg (20, 20, 20)
+constexpr std::uint32_t kInk = 0x141414;   // style fg (20, 20, 20)
 constexpr std::uint32_t kGrey = 0x8C8C8C;  // insensitive text (140, 140, 140)
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kFocus = 0x3C78C8;      // (60, 120, 200)
@@ -42,8 +42,8 @@ class WidgetDraw : public testing::Test {
     styles_.screen = screen();
     styles_.window = target_.id();
     styles_.gc = gc_;
-    styles_.add_style_ex("default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60}, {20, 20, 20},
-                         6, 1, "-misc-fixed-medium-r-normal--13-*");
+    styles_.add_style_ex("default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60}, {20, 20, 20}, 6,
+                         1, "-misc-fixed-medium-r-normal--13-*");
     ASSERT_EQ(styles_.items.size(), 1u) << "the fixed font must load";
     font_ = styles_.items[0].font;
   }
@@ -256,7 +256,7 @@ TEST_F(PlainDraw, ScrolledEntryDrawsNoByteLeftOfItsBox) {
   entry.set_text(std::string(60, 'W'));
   ASSERT_GT(entry.scroll, 0);
   entry.draw();
-  EXPECT_EQ(count(kInk, 0, 10, 57, 32), 0);   // bytes scrolled off to the left
+  EXPECT_EQ(count(kInk, 0, 10, 57, 32), 0);  // bytes scrolled off to the left
   EXPECT_EQ(count(kInk, 200, 10, kW - 200, 32), 0);
   EXPECT_GT(count(kInk, 62, 12, 136, 28), 50);
 }

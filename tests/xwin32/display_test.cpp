@@ -18,8 +18,8 @@ std::ptrdiff_t count_words(const DrawableImpl& drawable, std::size_t count, std:
 }
 
 bool names_drawable(Display* display, XID id) {
-  return XGetGeometry(display, id, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr) == 1;
+  return XGetGeometry(display, id, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) ==
+         1;
 }
 
 }  // namespace
@@ -146,8 +146,7 @@ TEST_F(Display_, NewWindowBufferHasTheRequestedSizeFilledWithTheBackground) {
     EXPECT_EQ(height, size.height);
     const DrawableImpl& drawable = record(w);
     const std::size_t count = static_cast<std::size_t>(size.width) * size.height;
-    EXPECT_EQ(count_words(drawable, count, kBackground),
-              static_cast<std::ptrdiff_t>(count));
+    EXPECT_EQ(count_words(drawable, count, kBackground), static_cast<std::ptrdiff_t>(count));
   }
 }
 
@@ -178,7 +177,8 @@ TEST_F(Display_, MapStateFollowsMapUnmapAndDestroyWhileTheBufferStays) {
     XSetForeground(display, green, 0x00ff00);
     XFillRectangle(display, w, green, 0, 0, 240, 70);
     XFreeGC(display, green);
-    EXPECT_EQ(GetPixel(screen.get(), 10, 10), RGB(0x12, 0x34, 0x56)) << "drawing alone shows nothing";
+    EXPECT_EQ(GetPixel(screen.get(), 10, 10), RGB(0x12, 0x34, 0x56))
+        << "drawing alone shows nothing";
     XFlush(display);
     EXPECT_EQ(GetPixel(screen.get(), 10, 10), RGB(0x00, 0xff, 0x00)) << "flushing does";
   }
@@ -240,8 +240,10 @@ TEST_F(Display_, ResizeKeepsTheOverlapAndFillsTheRestWithTheBackground) {
   ASSERT_EQ(drawable.width, 300);
   ASSERT_EQ(drawable.height, 100);
   EXPECT_EQ(drawable.pixels.flushed()[5 * 300 + 5], 0xff0000u);
-  EXPECT_EQ(drawable.pixels.flushed()[5 * 300 + 239], kBackground) << "old pixels stay where they were";
-  EXPECT_EQ(drawable.pixels.flushed()[5 * 300 + 240], 0x0000ffu) << "new pixels get the current background";
+  EXPECT_EQ(drawable.pixels.flushed()[5 * 300 + 239], kBackground)
+      << "old pixels stay where they were";
+  EXPECT_EQ(drawable.pixels.flushed()[5 * 300 + 240], 0x0000ffu)
+      << "new pixels get the current background";
   EXPECT_EQ(count_words(drawable, 300 * 100, 0x00ff00u), 0)
       << "rows beyond the new height are dropped";
   RECT client{};
@@ -305,8 +307,7 @@ TEST_F(Display_, ClearAreaFillsOnlyInsideAndQueuesTheUnclampedRectangle) {
   std::fill_n(drawable.pixels.flushed(), 200, 0xffffffu);
   take_events();
   ASSERT_EQ(XClearArea(display, w, 15, 5, 10, 0, True), 1);
-  EXPECT_EQ(count_words(drawable, 200, kBackground), 0)
-      << "zero height clears nothing";
+  EXPECT_EQ(count_words(drawable, 200, kBackground), 0) << "zero height clears nothing";
   ASSERT_EQ(XClearArea(display, w, 15, 5, 10, 8, True), 1);
   EXPECT_EQ(count_words(drawable, 200, kBackground), 5 * 5);
   EXPECT_EQ(drawable.pixels.flushed()[5 * 20 + 15], kBackground);

@@ -129,7 +129,8 @@ TEST_F(Drawing, LineIncludesItsEndPoint) {
   for (const Case& c : cases) {
     const Pixmap pixmap = canvas();
     EXPECT_EQ(XDrawLine(display, pixmap, gc, c.x1, c.y1, c.x2, c.y2), 1);
-    EXPECT_EQ(pixels_of(pixmap), c.expected) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+    EXPECT_EQ(pixels_of(pixmap), c.expected)
+        << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
   }
 }
 
@@ -239,7 +240,7 @@ TEST_F(Drawing, ArcPointsRoundHalvesAwayAndNeverCoincideForANonEmptySweep) {
       {0, 0, 10, 10, 0, 180 * 64, {10, 5}, {0, 5}},
       {0, 0, 10, 10, 90 * 64, -90 * 64, {5, 0}, {10, 5}},
       {0, 0, 3, 3, 0, 90 * 64, {3, 2}, {2, 0}},  // 1.5 rounds to 2
-      {0, 0, 10, 10, 0, 1, {10, 5}, {11, 5}},     // too small a sweep to move a pixel
+      {0, 0, 10, 10, 0, 1, {10, 5}, {11, 5}},    // too small a sweep to move a pixel
       {0, 0, 10, 10, 0, 0, {10, 5}, {10, 5}},
   };
   for (const Case& c : cases) {
@@ -269,8 +270,8 @@ TEST_F(Drawing, RasterFunctionsCombineWithThePixelsBelow) {
     unsigned long result;
   };
   const Case cases[] = {
-      {GXcopy, kInk},        {GXxor, kInk ^ kBelow}, {GXinvert, ~kBelow & 0xffffff},
-      {GXclear, 0x000000},   {GXset, 0xffffff},      {GXnoop, kBelow},
+      {GXcopy, kInk},      {GXxor, kInk ^ kBelow}, {GXinvert, ~kBelow & 0xffffff},
+      {GXclear, 0x000000}, {GXset, 0xffffff},      {GXnoop, kBelow},
       {GXand, kInk},  // not expressed: copies
   };
   XPoint square[] = {{0, 0}, {3, 0}, {3, 3}, {0, 3}};
@@ -364,8 +365,8 @@ TEST_F(Drawing, ChangeGcCopiesTheHonouredFieldsOnly) {
   values.arc_mode = ArcChord;
   values.fill_style = FillTiled;
   const unsigned long honoured = GCFunction | GCForeground | GCBackground | GCLineWidth |
-                                 GCLineStyle | GCCapStyle | GCJoinStyle | GCFont |
-                                 GCClipXOrigin | GCClipYOrigin | GCClipMask | GCArcMode;
+                                 GCLineStyle | GCCapStyle | GCJoinStyle | GCFont | GCClipXOrigin |
+                                 GCClipYOrigin | GCClipMask | GCArcMode;
   XRectangle rect{0, 0, 1, 1};
   XSetClipRectangles(display, gc, 0, 0, &rect, 1, Unsorted);
   EXPECT_EQ(XChangeGC(display, gc, honoured | GCFillStyle | GCPlaneMask, &values), 1);

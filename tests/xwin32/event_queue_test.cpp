@@ -78,9 +78,12 @@ TEST_F(EventQueue, CheckMaskEventMatchesEachKindByItsOwnMaskOnly) {
     int type;
     long mask;
   } kinds[] = {
-      {KeyPress, KeyPressMask},         {KeyRelease, KeyReleaseMask},
-      {ButtonPress, ButtonPressMask},   {ButtonRelease, ButtonReleaseMask},
-      {MotionNotify, PointerMotionMask}, {Expose, ExposureMask},
+      {KeyPress, KeyPressMask},
+      {KeyRelease, KeyReleaseMask},
+      {ButtonPress, ButtonPressMask},
+      {ButtonRelease, ButtonReleaseMask},
+      {MotionNotify, PointerMotionMask},
+      {Expose, ExposureMask},
       {ConfigureNotify, StructureNotifyMask},
   };
   for (const auto& kind : kinds) {

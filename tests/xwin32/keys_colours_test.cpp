@@ -73,13 +73,13 @@ TEST(KeysymNames, KeysymToStringFollowsTheNameTable) {
     const char* name;  // null: no name
   };
   const Case cases[] = {
-      {0x41, "A"},           {0x20, " "},          {0x7e, "~"},          {0x1f, nullptr},
-      {0x7f, nullptr},       {0xff08, "BackSpace"}, {0xff09, "Tab"},      {0xff0d, "Return"},
-      {0xff1b, "Escape"},    {0xff50, "Home"},     {0xff51, "Left"},     {0xff52, "Up"},
-      {0xff53, "Right"},     {0xff54, "Down"},     {0xff55, "Page_Up"},  {0xff56, "Page_Down"},
-      {0xff57, "End"},       {0xff63, "Insert"},   {0xffff, "Delete"},   {0xffbe, "F1"},
-      {0xffc7, "F10"},       {0xffe0, "F35"},      {0xffbd, nullptr},    {0xffe1, nullptr},
-      {0xff8d, nullptr},     {0, nullptr},
+      {0x41, "A"},        {0x20, " "},           {0x7e, "~"},         {0x1f, nullptr},
+      {0x7f, nullptr},    {0xff08, "BackSpace"}, {0xff09, "Tab"},     {0xff0d, "Return"},
+      {0xff1b, "Escape"}, {0xff50, "Home"},      {0xff51, "Left"},    {0xff52, "Up"},
+      {0xff53, "Right"},  {0xff54, "Down"},      {0xff55, "Page_Up"}, {0xff56, "Page_Down"},
+      {0xff57, "End"},    {0xff63, "Insert"},    {0xffff, "Delete"},  {0xffbe, "F1"},
+      {0xffc7, "F10"},    {0xffe0, "F35"},       {0xffbd, nullptr},   {0xffe1, nullptr},
+      {0xff8d, nullptr},  {0, nullptr},
   };
   for (const Case& c : cases) {
     const char* name = XKeysymToString(c.keysym);
@@ -105,12 +105,17 @@ TEST(KeysymNames, StringToKeysymKnowsSingleBytesAndTheNamedKeys) {
     KeySym keysym;
   };
   const Case cases[] = {
-      {"a", 0x61},          {"A", 0x41},          {"\xe9", 0xe9},         {"space", 0x20},
-      {"Return", 0xff0d},   {"return", 0},        {"F1", 0},              {"BackSpace", 0xff08},
-      {"Tab", 0xff09},      {"Escape", 0xff1b},   {"Delete", 0xffff},     {"Home", 0xff50},
-      {"Left", 0xff51},     {"Up", 0xff52},       {"Right", 0xff53},      {"Down", 0xff54},
-      {"Page_Up", 0xff55},  {"Page_Down", 0xff56}, {"End", 0xff57},       {"Insert", 0xff63},
-      {"Prior", 0},         {"", 0},
+      {"a", 0x61},         {"A", 0x41},
+      {"\xe9", 0xe9},      {"space", 0x20},
+      {"Return", 0xff0d},  {"return", 0},
+      {"F1", 0},           {"BackSpace", 0xff08},
+      {"Tab", 0xff09},     {"Escape", 0xff1b},
+      {"Delete", 0xffff},  {"Home", 0xff50},
+      {"Left", 0xff51},    {"Up", 0xff52},
+      {"Right", 0xff53},   {"Down", 0xff54},
+      {"Page_Up", 0xff55}, {"Page_Down", 0xff56},
+      {"End", 0xff57},     {"Insert", 0xff63},
+      {"Prior", 0},        {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(XStringToKeysym(c.name), c.keysym) << c.name;
   EXPECT_EQ(XStringToKeysym(nullptr), 0u);
@@ -146,11 +151,11 @@ TEST(Colours, NamedColoursComeFromTheTwelveNameTable) {
     unsigned long pixel;
   };
   const Case cases[] = {
-      {"black", 1, 0x000000},  {"white", 1, 0xffffff},   {"red", 1, 0xff0000},
-      {"green", 1, 0x00ff00},  {"blue", 1, 0x0000ff},    {"yellow", 1, 0xffff00},
-      {"cyan", 1, 0x00ffff},   {"magenta", 1, 0xff00ff}, {"gray", 1, 0x808080},
-      {"grey", 1, 0x808080},   {"orange", 1, 0xffa500},  {"purple", 1, 0x800080},
-      {"Red", 0, 0},           {"navy", 0, 0},           {"", 0, 0},
+      {"black", 1, 0x000000}, {"white", 1, 0xffffff},   {"red", 1, 0xff0000},
+      {"green", 1, 0x00ff00}, {"blue", 1, 0x0000ff},    {"yellow", 1, 0xffff00},
+      {"cyan", 1, 0x00ffff},  {"magenta", 1, 0xff00ff}, {"gray", 1, 0x808080},
+      {"grey", 1, 0x808080},  {"orange", 1, 0xffa500},  {"purple", 1, 0x800080},
+      {"Red", 0, 0},          {"navy", 0, 0},           {"", 0, 0},
       {nullptr, 0, 0},
   };
   for (const Case& c : cases) {

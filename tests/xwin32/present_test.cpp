@@ -110,8 +110,7 @@ const std::vector<Step>& steps() {
          XDestroyImage(image);
          XSetClipMask(d, gc, None);
        }},
-      {"cleared area",
-       [](Display* d, Window w, GC) { XClearArea(d, w, 30, 10, 50, 30, False); }},
+      {"cleared area", [](Display* d, Window w, GC) { XClearArea(d, w, 30, 10, 50, 30, False); }},
       {"cleared window",
        [](Display* d, Window w, GC) {
          XSetWindowBackground(d, w, 0xabcdef);

@@ -7,8 +7,8 @@ namespace {
 
 // A window that is no window of the layer: another program's, for the clipboard.
 struct OtherWindow {
-  UniqueWindow hwnd{CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    nullptr, nullptr)};
+  UniqueWindow hwnd{
+      CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)};
 };
 
 // Puts text on the clipboard as another program does. Emptying the clipboard tells its owner,

@@ -199,7 +199,8 @@ TEST_P(Sizes, DrawOnlyTheAreaRightOfXAndBelowYInsideTheBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCallAndArea, Sizes,
-                         ::testing::Combine(::testing::ValuesIn(kCalls), ::testing::ValuesIn(kAreas)),
+                         ::testing::Combine(::testing::ValuesIn(kCalls),
+                                            ::testing::ValuesIn(kAreas)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "Of" +
                                   std::get<1>(info.param).name;

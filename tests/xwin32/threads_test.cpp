@@ -61,7 +61,9 @@ const ThreadCase kCases[] = {
     {"Move", false, [](Display* d, Window w) { XMoveWindow(d, w, 300, 200); },
      [](HWND window, HWND) { return frame_of(window).left == 300 && frame_of(window).top == 200; }},
     {"Resize", false, [](Display* d, Window w) { XResizeWindow(d, w, 260, 190); },
-     [](HWND window, HWND) { return client_of(window).right == 260 && client_of(window).bottom == 190; }},
+     [](HWND window, HWND) {
+       return client_of(window).right == 260 && client_of(window).bottom == 190;
+     }},
     {"Map", false, [](Display* d, Window w) { XMapWindow(d, w); },
      [](HWND window, HWND) { return IsWindowVisible(window) != FALSE; }},
     {"Unmap", true, [](Display* d, Window w) { XUnmapWindow(d, w); },
@@ -131,11 +133,12 @@ TEST_P(Threads, SecondThreadHoldingTheLockChangesTheWindow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryChange, Threads,
-    ::testing::Combine(::testing::ValuesIn(kCases),
-                       ::testing::Values(MainLoop::next_event, MainLoop::pending)),
-    [](const auto& info) {
-      const bool waits = std::get<1>(info.param) == MainLoop::next_event;
-      return std::string(std::get<0>(info.param).name) + (waits ? "WhileInNextEvent" : "WhilePolling");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryChange, Threads,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(MainLoop::next_event,
+                                                              MainLoop::pending)),
+                         [](const auto& info) {
+                           const bool waits = std::get<1>(info.param) == MainLoop::next_event;
+                           return std::string(std::get<0>(info.param).name) +
+                                  (waits ? "WhileInNextEvent" : "WhilePolling");
+                         });

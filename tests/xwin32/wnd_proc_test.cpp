@@ -402,8 +402,8 @@ TEST_F(WndProc, PostedCloseArrivesThroughMessagePumping) {
 
 // A window of the layer's class without an id: its messages take the no-drawable path.
 TEST_F(WndProc, MessagesOfAWindowWithoutIdCarryWindowZero) {
-  UniqueWindow stray(CreateWindowExW(0, kWindowClass, L"stray", WS_OVERLAPPEDWINDOW, 0, 0, 200,
-                                     100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+  UniqueWindow stray(CreateWindowExW(0, kWindowClass, L"stray", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
   ASSERT_TRUE(stray);
   take_events();
   {
