@@ -13,6 +13,12 @@
 #include "kvarc/fs_win32.hpp"
 #include "kvarc/interrupt.hpp"
 
+// In ntdll, which the headers of this toolchain do not declare.
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE, HANDLE, PIO_APC_ROUTINE, PVOID,
+                                               PIO_STATUS_BLOCK, PVOID, ULONG,
+                                               FILE_INFORMATION_CLASS, BOOLEAN, PUNICODE_STRING,
+                                               BOOLEAN);
+
 namespace kvarc::dest {
 namespace {
 
@@ -103,6 +109,37 @@ NTSTATUS id_of(HANDLE h, FileId& id) {
   return status;
 }
 
+// The index and attributes of `name` as its parent's handle lists it. Wine reads a listing
+// from the directory it holds open and marks a Unix link to a directory as a reparse point
+// there, which an open handle, being the directory the link led to, cannot show.
+NTSTATUS listed(HANDLE parent, const std::wstring& name, FileId& id, ULONG& attributes) {
+  UNICODE_STRING mask;
+  mask.Buffer = const_cast<PWSTR>(name.c_str());
+  mask.Length = mask.MaximumLength = USHORT(name.size() * sizeof(wchar_t));
+  std::vector<std::uint8_t> buffer(sizeof(FILE_ID_BOTH_DIR_INFORMATION) +
+                                   (name.size() + 1) * sizeof(wchar_t) + 64);
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status =
+      NtQueryDirectoryFile(parent, nullptr, nullptr, nullptr, &io, buffer.data(),
+                           ULONG(buffer.size()), FileIdBothDirectoryInformation, TRUE, &mask, TRUE);
+  if (status != 0) return status;
+  const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFORMATION*>(buffer.data());
+  id = {0, std::uint64_t(entry->FileId.QuadPart)};
+  attributes = entry->FileAttributes;
+  return 0;
+}
+
+// Whether the directory open as `child` is the one listed as `name` in `parent`, compared by
+// index. A final path cannot tell: Wine works it out from the path after the open, so a link
+// swapped in for the open and out again before that looks like the real directory while the
+// handle is the folder the link led to, and everything created in it lands there.
+bool is_listed_child(HANDLE child, HANDLE parent, const std::wstring& name) {
+  FileId opened, entry;
+  ULONG attributes = 0;
+  return id_of(child, opened) == 0 && listed(parent, name, entry, attributes) == 0 &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && entry == opened;
+}
+
 // An open handle closed by its destructor.
 struct Handle {
   HANDLE h = nullptr;
@@ -145,7 +182,7 @@ DirectoryPtr open_subdirectory(const DirectoryPtr& parent, const std::string& na
   if (!GetFileInformationByHandle(h, &info)) fs::fail(path, GetLastError());
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      !is_child(h, handle_of(*parent), wname))
+      !is_child(h, handle_of(*parent), wname) || !is_listed_child(h, handle_of(*parent), wname))
     return nullptr;
   return directory;
 }

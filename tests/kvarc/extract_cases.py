@@ -3,11 +3,14 @@
 directory swapped for a link while kvarc writes into it, modes under two umasks and as an
 ordinary user, and an archive that declares far more than it holds.
 
-usage: extract_cases.py KVARC [RUNNER ...]   (RUNNER: e.g. wine64 for kvarc.exe)
+usage: extract_cases.py [--race ROUNDS] KVARC [RUNNER ...]   (RUNNER: e.g. wine64 for kvarc.exe)
+
+--race ROUNDS runs only the race, for ROUNDS rounds: a loop that hunts a rare interleaving.
 
 Archives are written here with the container's own layout (empty files need no lzip data).
 Ends with the usual "N passed, N failed" line.
 """
+import ctypes
 import os
 import shutil
 import stat
@@ -19,7 +22,11 @@ import threading
 import time
 import zlib
 
-binary, runner = sys.argv[1], sys.argv[2:]
+args = sys.argv[1:]
+race_only = None
+if args[:1] == ["--race"]:
+    race_only, args = int(args[1]), args[2:]
+binary, runner = args[0], args[1:]
 WINDOWS = bool(runner) or binary.endswith(".exe")
 results = {"passed": 0, "failed": 0}
 
@@ -134,6 +141,19 @@ def same_file(archived, extracted):
         return f.read() == g.read() and abs(a.st_mtime_ns - e.st_mtime_ns) < 1000
 
 
+_libc = ctypes.CDLL(None, use_errno=True)
+RENAME_EXCHANGE = 2
+AT_FDCWD = -100
+
+
+def exchange(a, b):
+    """Swaps two names in one step (renameat2): the link appears and the directory comes back
+    with no moment between where the name is missing."""
+    if _libc.renameat2(AT_FDCWD, a.encode(), AT_FDCWD, b.encode(), RENAME_EXCHANGE) != 0:
+        err = ctypes.get_errno()
+        raise OSError(err, os.strerror(err), a)
+
+
 def race(work, rounds, replacing=False):
     """Extracts a tree of 300 files while a thread keeps swapping dest/top/sub for a link to a
     folder outside: nothing may appear outside, and no temporary file may stay anywhere. A fresh
@@ -165,18 +185,35 @@ def race(work, rounds, replacing=False):
         proc = subprocess.Popen(runner + [binary, "-d", "-y", "race.kvarc", "dest"], cwd=d,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
+        # Two ways, taken in turn: renamed away with a link put in its place and back, which
+        # leaves moments where the name is missing, and exchanged with a link in one step,
+        # which gives the link back the instant it goes, so a check made by path just after
+        # an open through the link sees the real directory.
+        link = sub + ".link"
+        at_once = False
         while proc.poll() is None:
             try:
                 if os.path.isdir(sub) and not os.path.islink(sub):
-                    os.rename(sub, sub + ".away")
-                    os.symlink(outside, sub)
-                    swaps += 1
-                    time.sleep(0.0005)
-                    os.unlink(sub)
-                    os.rename(sub + ".away", sub)
+                    at_once = not at_once
+                    if at_once:
+                        if not os.path.lexists(link):
+                            os.symlink(outside, link)
+                        exchange(sub, link)
+                        swaps += 1
+                        time.sleep(0.0002)
+                        exchange(link, sub)
+                    else:
+                        os.rename(sub, sub + ".away")
+                        os.symlink(outside, sub)
+                        swaps += 1
+                        time.sleep(0.0005)
+                        os.unlink(sub)
+                        os.rename(sub + ".away", sub)
             except OSError:
                 pass
         proc.wait()
+        if os.path.islink(link):
+            os.unlink(link)
         swapped_rounds += swaps > before
         leftovers += [n for n in names_below(d) if ".kvarc-tmp" in n]
         half_made += [n for n in names_below(dest) if ".kvarc-tmp" not in n
@@ -270,6 +307,10 @@ def main():
     work = tempfile.mkdtemp(prefix="kvarc-extract-")
     try:
         os.chmod(work, 0o755)
+        if race_only is not None:
+            race(work, race_only)
+            print(f"{results['passed']} passed, {results['failed']} failed")
+            return 1 if results["failed"] else 0
         collisions(work)
         # Wine renames and deletes by the path a file was opened under, so while the directory
         # is swapped for a link it can neither put a replacement in place nor remove the
