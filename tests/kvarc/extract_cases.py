@@ -316,7 +316,7 @@ def main():
         # is swapped for a link it can neither put a replacement in place nor remove the
         # temporary file beside it (Windows does both through the handle). Under Wine only a
         # fresh tree is raced: its files are created in place, with no temporary.
-        race(work, 20 if WINDOWS else 300)
+        race(work, 60 if WINDOWS else 300)
         if not WINDOWS:
             race(work, 50, replacing=True)
             modes(work)
