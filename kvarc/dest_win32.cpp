@@ -84,7 +84,8 @@ std::wstring final_path(HANDLE h) {
 
 // Whether the object behind `child` really is `name` in `parent`. A link that Windows does not
 // show as a reparse point (Wine shows Unix symbolic links as what they point to) resolves
-// elsewhere, and its final path tells.
+// elsewhere, and its final path tells while the link is still there; for a directory,
+// is_listed_child below also covers a link that is gone again.
 bool is_child(HANDLE child, HANDLE parent, const std::wstring& name) {
   std::wstring expected = final_path(parent);
   if (expected.empty()) return false;
