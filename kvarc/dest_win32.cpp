@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <windows.h>
@@ -114,6 +115,15 @@ NTSTATUS id_of(HANDLE h, FileId& id) {
 // from the directory it holds open and marks a Unix link to a directory as a reparse point
 // there, which an open handle, being the directory the link led to, cannot show.
 NTSTATUS listed(HANDLE parent, const std::wstring& name, FileId& id, ULONG& attributes) {
+  // A listing of its own, opened on the parent itself (the empty name): Windows keeps the
+  // first search name given on a handle for every later listing of that handle, and the
+  // parent's handle lists other names too.
+  HANDLE listing = nullptr;
+  const NTSTATUS opened = open_relative(parent, L"", FILE_LIST_DIRECTORY,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        FILE_OPEN, FILE_DIRECTORY_FILE, listing);
+  if (opened != 0) return opened;
+  const std::unique_ptr<void, decltype(&CloseHandle)> closed(listing, &CloseHandle);
   UNICODE_STRING mask;
   mask.Buffer = const_cast<PWSTR>(name.c_str());
   mask.Length = mask.MaximumLength = USHORT(name.size() * sizeof(wchar_t));
@@ -121,7 +131,7 @@ NTSTATUS listed(HANDLE parent, const std::wstring& name, FileId& id, ULONG& attr
                                    (name.size() + 1) * sizeof(wchar_t) + 64);
   IO_STATUS_BLOCK io{};
   const NTSTATUS status =
-      NtQueryDirectoryFile(parent, nullptr, nullptr, nullptr, &io, buffer.data(),
+      NtQueryDirectoryFile(listing, nullptr, nullptr, nullptr, &io, buffer.data(),
                            ULONG(buffer.size()), FileIdBothDirectoryInformation, TRUE, &mask, TRUE);
   if (status != 0) return status;
   const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFORMATION*>(buffer.data());
