@@ -4,7 +4,8 @@
 // kBlockBytes; the record stores a CRC-32 of every block and Reed-Solomon parity blocks over
 // GF(2^16) across them, so that any blocks whose check fails (a lost sector, a zeroed
 // stretch, damage the BCH parity cannot repair) are rebuilt as erasures. The record gets what
-// the level's overhead cap leaves after the entries' own parity. Its blocks are dealt out to
+// the level's overhead cap leaves after the entries' own parity, but never fewer parity blocks
+// than kLeastParityPerLevel per level. Its blocks are dealt out to
 // `stripes` independent codes in turn (block i to stripe i mod stripes), each with
 // `parity_per_stripe` parity blocks: one stripe rebuilds any of its parity blocks' number of
 // lost blocks wherever they are, and more stripes only bound the work per byte of a large
